@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Volq needs that are not installed yet.
+# --test adds what the tests need (virtual X server, real .x files, engine media, fuzzing).
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config libirrlicht-dev libiniparser-dev libgtest-dev
+  libbenchmark-dev libsdl2-mixer-dev gcab libmspack-dev glslang-dev glslang-tools spirv-cross
+  libspirv-cross-c-shared-dev libxrandr-dev libgl-dev libx11-dev xvfb xauth libgl1-mesa-dri)
+if [ "${1:-}" = "--test" ]; then
+  packages+=(cabextract assimp-testmodels libirrlicht-doc clang-14 libclang-rt-14-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,12 @@
+// The process entry: runs the program, then releases the engine device if one was made.
+#include "app/engine_singletons.h"
+#include "app/program_main.h"
+
+int main(int argc, char** argv) {
+  int result = programMain(argc, argv);
+  if (device) {
+    device->drop();
+    device = nullptr;
+  }
+  return result;
+}

@@ -1,0 +1,78 @@
+// file_lookup: `\` as `/` and case-insensitive component matching.
+#include "platform/file_lookup.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <string>
+
+static bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// Finds `name` inside `dir` without regard to case; empty when there is no such entry.
+static std::string findInDirectory(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::string();
+  std::string found;
+  while (dirent* entry = readdir(d)) {
+    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+// Walks the path component by component, keeping each exact match or its case-insensitive twin.
+static bool matchWithoutCase(const std::string& path, std::string* result) {
+  std::string built;
+  size_t pos = 0;
+  if (!path.empty() && path[0] == '/') {
+    built = "/";
+    pos = 1;
+  }
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    std::string part = path.substr(pos, next - pos);
+    pos = next + 1;
+    if (part.empty()) continue;
+    std::string candidate = built + part;
+    if (part != "." && part != ".." && !exists(candidate)) {
+      std::string dir = built.empty() ? std::string() : built;
+      std::string match = findInDirectory(dir.empty() ? "." : dir, part);
+      if (match.empty()) return false;
+      candidate = built + match;
+    }
+    built = candidate;
+    if (pos <= path.size()) built += "/";
+  }
+  *result = built;
+  return true;
+}
+
+int resolveDataPath(const char* path, char* out, size_t outSize) {
+  if (!out || outSize == 0) return 0;
+  out[0] = '\0';
+  if (!path) return 0;
+  std::string slashed(path);
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  std::string chosen = slashed;
+  int found = 1;
+  if (!exists(slashed)) {
+    std::string matched;
+    if (matchWithoutCase(slashed, &matched) && exists(matched))
+      chosen = matched;
+    else
+      found = 0;
+  }
+  if (chosen.size() >= outSize) return 0;
+  chosen.copy(out, chosen.size());
+  out[chosen.size()] = '\0';
+  return found;
+}

@@ -1,0 +1,12 @@
+// file_lookup: finding files named by data made on Windows.
+// Such names may use `\` and may differ in case from the file on disk; Windows found them
+// anyway, so the lookup reads `\` as `/` and, when the exact name is missing, matches each
+// path component without regard to case.
+#pragma once
+
+#include <cstddef>
+
+// Writes into `out` the path to open for `path`: the exact one when it exists, else the
+// case-insensitive match, else `path` with `/` separators. Returns 1 when a file or folder
+// exists there, 0 otherwise. `out` is always terminated; a result that does not fit gives 0.
+int resolveDataPath(const char* path, char* out, size_t outSize);
