@@ -1,0 +1,49 @@
+// Names written on Windows: backslashes and case that differs from the file on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/file_lookup.h"
+#include "support/test_paths.h"
+
+namespace {
+
+TEST(FileLookup, FindsWindowsNames) {
+  std::string dir = scratchDirectory("file_lookup");
+  std::filesystem::create_directories(dir + "/Meshes/Sub");
+  writeTextFile(dir + "/Meshes/Sub/Ship.layer1.x", "x");
+  char out[512];
+  struct {
+    std::string asked;
+    int found;
+    std::string expected;
+  } cases[] = {
+      {dir + "/Meshes/Sub/Ship.layer1.x", 1, dir + "/Meshes/Sub/Ship.layer1.x"},
+      {dir + "\\Meshes\\Sub\\Ship.layer1.x", 1, dir + "/Meshes/Sub/Ship.layer1.x"},
+      {dir + "/meshes/SUB/ship.LAYER1.x", 1, dir + "/Meshes/Sub/Ship.layer1.x"},
+      {dir + "\\MESHES\\sub", 1, dir + "/Meshes/Sub"},
+      {dir + "/meshes/sub/missing.x", 0, dir + "/meshes/sub/missing.x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    EXPECT_EQ(resolveDataPath(c.asked.c_str(), out, sizeof out), c.found);
+    EXPECT_EQ(std::string(out), c.expected);
+  }
+}
+
+TEST(FileLookup, RelativeNamesAndSmallBuffers) {
+  std::string dir = scratchDirectory("file_lookup_relative");
+  writeTextFile(dir + "/Texture.PNG", "p");
+  std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  char out[64];
+  EXPECT_EQ(resolveDataPath("texture.png", out, sizeof out), 1);
+  EXPECT_STREQ(out, "Texture.PNG");
+  char tiny[4];
+  EXPECT_EQ(resolveDataPath("texture.png", tiny, sizeof tiny), 0);
+  EXPECT_STREQ(tiny, "");
+  std::filesystem::current_path(old);
+}
+
+}  // namespace
