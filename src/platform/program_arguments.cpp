@@ -1,0 +1,40 @@
+// program_arguments: heap copies of the command line with the program's real path first.
+#include "platform/program_arguments.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+int programArgc;
+char* programArgv[PROGRAM_ARGS_MAX];
+
+static int mainArgc;
+static char** mainArgv;
+static int built;
+
+void setProgramArguments(int argc, char** argv) {
+  mainArgc = argc;
+  mainArgv = argv;
+}
+
+// argv[0] may be a bare name found on PATH or a relative path; the running file is exact.
+static char* ownExecutablePath() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return mainArgc > 0 ? strdup(mainArgv[0]) : nullptr;
+  path[n] = '\0';
+  return strdup(path);
+}
+
+// Arguments past the 50th are dropped; the packager reads only argument 0.
+void buildArgv() {
+  if (built) return;
+  int count = mainArgc < PROGRAM_ARGS_MAX ? mainArgc : PROGRAM_ARGS_MAX;
+  if (count < 1) count = 1;
+  programArgv[0] = ownExecutablePath();
+  if (!programArgv[0]) return;
+  for (int i = 1; i < count; i++) programArgv[i] = strdup(mainArgv[i]);
+  programArgc = count;
+  built = 1;
+}

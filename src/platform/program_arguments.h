@@ -1,0 +1,15 @@
+// program_arguments: the program-wide argument list, built once from what main received.
+// Argument 0 is the program's own file (resolved through /proc/self/exe), which the
+// packager copies; at most PROGRAM_ARGS_MAX arguments are kept.
+#pragma once
+
+#define PROGRAM_ARGS_MAX 50
+
+extern int programArgc;
+extern char* programArgv[PROGRAM_ARGS_MAX];
+
+// Remembers main's arguments for a later `buildArgv`.
+void setProgramArguments(int argc, char** argv);
+
+// Fills programArgc/programArgv once; later calls do nothing.
+void buildArgv();
