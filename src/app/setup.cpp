@@ -1,6 +1,61 @@
-// setup: placeholder until the device start exists.
+// setup: the setup file's keys, the dialog for a demo without one, then the device.
 #include "app/setup.h"
 
-#include "app/unavailable.h"
+#include <iniparser/iniparser.h>
 
-int readSetup(int isDemo, int ride) { return reportUnavailable("The 3D device"); }
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+#include <cstring>
+
+#include "app/engine_start.h"
+#include "app/screen_mode_dialog.h"
+
+static bool isYes(const char* value) {
+  return strcmp(value, "1") == 0 || strcasecmp(value, "yes") == 0 || strcasecmp(value, "y") == 0;
+}
+
+int loadSetupFile(const char* path, SetupSettings* settings) {
+  // The library complains on stderr about a missing file; a missing file is no error here.
+  FILE* probe = fopen(path, "rb");
+  if (!probe) return -1;
+  fclose(probe);
+  dictionary* dict = iniparser_load(path);
+  if (!dict) return -1;
+
+  const char* value = iniparser_getstring(dict, "setup:display", nullptr);
+  if (value) sscanf(value, "%d %d %d", &settings->width, &settings->height, &settings->bits);
+
+  value = iniparser_getstring(dict, "setup:windowed", nullptr);
+  settings->windowed = (!value || isYes(value)) ? 1 : 0;
+
+  value = iniparser_getstring(dict, "setup:hide_mouse", nullptr);
+  settings->hideMouse = value ? static_cast<int32_t>(strtol(value, nullptr, 0)) : -1;
+
+  // "-ride" on the command line wins over the file.
+  if (settings->ride == -1) {
+    value = iniparser_getstring(dict, "setup:ride", nullptr);
+    settings->ride = value ? static_cast<int32_t>(strtol(value, nullptr, 0)) : -1;
+  }
+
+  value = iniparser_getstring(dict, "setup:camerarange", nullptr);
+  if (value) sscanf(value, "%f %f", &settings->near, &settings->far);
+
+  iniparser_freedict(dict);
+  return 0;
+}
+
+int readSetup(int isDemo, int ride) {
+  SetupSettings settings;
+  defaultSetupSettings(&settings, ride);
+  if (loadSetupFile("volq-setup.ini", &settings) != 0 && isDemo == 1) {
+    int width = 0, height = 0, bits = 0, windowed = 0;
+    if (runScreenModeDialog(&width, &height, &bits, &windowed) != 0) return -1;
+    settings.width = width;
+    settings.height = height;
+    settings.bits = bits;
+    settings.windowed = windowed;
+    settings.hideMouse = windowed == 0 ? 1 : 0;  // full screen hides the cursor
+  }
+  return startDevice(&settings) != 0 ? -1 : 0;
+}

@@ -1,0 +1,117 @@
+// engine_start: the OpenGL device with everything the rest of the program reads as singletons.
+#include "app/engine_start.h"
+
+#include "app/engine_singletons.h"
+#include "app/event_receiver.h"
+#include "app/messages.h"
+#include "platform/x_errors.h"
+#include "engine/engine_additions.h"
+
+using namespace irr;
+
+void defaultSetupSettings(SetupSettings* settings, int ride) {
+  settings->near = 0.01f;
+  settings->far = 3000.0f;
+  settings->width = -1;
+  settings->height = -1;
+  settings->bits = -1;
+  settings->windowed = -1;
+  settings->hideMouse = -1;
+  settings->ride = ride;
+}
+
+static bool isSet(int32_t value) { return value != 0 && value != -1; }
+
+int startDevice(const SetupSettings* settings) {
+  int width = settings->width == -1 ? 640 : settings->width;
+  int height = settings->height == -1 ? 480 : settings->height;
+  int bits = settings->bits == -1 ? 32 : settings->bits;
+  bool fullscreen = settings->windowed == 0;
+  if (createEngine(width, height, bits, fullscreen, true, isSet(settings->ride)) != 0) return -1;
+  clearColor = 0;
+  if (isSet(settings->hideMouse)) device->getCursorControl()->setVisible(false);
+  camera->setNearValue(settings->near);
+  camera->setFarValue(settings->far);
+  return 0;
+}
+
+static SlotList* createNamedList(int capacity, const char* name) {
+  SlotList* list = createSlotList(capacity);
+  if (!list) messageBoxf("fails to create %s list", name);
+  return list;
+}
+
+int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, bool fpsCamera) {
+  device = nullptr;
+  driver = nullptr;
+  sceneManager = nullptr;
+  guiEnvironment = nullptr;
+  font = nullptr;
+  fader = nullptr;
+  camera = nullptr;
+  cameraRig = nullptr;
+  cameraIsFps = 0;
+  objectList = lightList = fxEmitterList = musicList = nullptr;
+
+  if (width <= 0 || height <= 0) {
+    messageBoxf("fails to createDevice");
+    return 1;
+  }
+  installXErrorHandler();
+  device = createDevice(video::EDT_OPENGL, core::dimension2d<u32>(width, height), bits, fullscreen,
+                        true, vsync, &eventReceiver);
+  if (!device) {
+    messageBoxf("fails to createDevice");
+    return 1;
+  }
+  device->setWindowCaption(L"Volq");
+
+  driver = device->getVideoDriver();
+  if (!driver) {
+    messageBoxf("fails to getVideoDriver");
+    return 1;
+  }
+  driver->setTextureCreationFlag(video::ETCF_ALWAYS_32_BIT, true);
+
+  sceneManager = device->getSceneManager();
+  if (!sceneManager) {
+    messageBoxf("fails to getSceneManager");
+    return 1;
+  }
+  installEngineAdditions(device);
+
+  guiEnvironment = device->getGUIEnvironment();
+  if (!guiEnvironment) {
+    messageBoxf("fails to getGUIEnvironment");
+    return 1;
+  }
+  font = guiEnvironment->getFont("fontcourier.bmp");
+  if (!font) font = guiEnvironment->getBuiltInFont();
+
+  if (fpsCamera) {
+    cameraIsFps = 1;
+    camera = sceneManager->addCameraSceneNodeFPS(nullptr, 100.0f, 0.5f, -1, nullptr, 0, false, 0.0f,
+                                                 false, true);
+  } else {
+    cameraIsFps = 0;
+    camera = sceneManager->addCameraSceneNode(nullptr, core::vector3df(0, 0, 0),
+                                              core::vector3df(0, 0, 100), -1, true);
+  }
+  if (!camera) return 1;
+
+  // The camera is not a child of the rig: it follows it by explicit updates.
+  cameraRig = sceneManager->addEmptySceneNode(nullptr, -1);
+  if (!cameraRig) return 1;
+
+  // Lets a transparent material keep its own depth-write flag.
+  sceneManager->getParameters()->setAttribute("Allow_ZWrite_On_Transparent", true);
+
+  driver->setFog(video::SColor(0x008A517D), video::EFT_FOG_LINEAR, 2000.0f, 12000.0f, 0.003f, true,
+                 false);
+
+  if (!(objectList = createNamedList(1000, "object"))) return 1;
+  if (!(lightList = createNamedList(1000, "light"))) return 1;
+  if (!(fxEmitterList = createNamedList(1000, "fxemitter"))) return 1;
+  if (!(musicList = createNamedList(50, "music"))) return 1;
+  return 0;
+}

@@ -1,0 +1,11 @@
+// engine_start: creates the engine device and the program-wide singletons.
+// Needs: engine_singletons (where they live), event_receiver, engine additions.
+#pragma once
+
+#include "app/setup_settings.h"
+
+// Starts the device from the settings (-1 fields take 640 x 480 x 32, windowed); 0 or -1.
+int startDevice(const SetupSettings* settings);
+
+// Device, driver, scene manager, GUI, font, camera, rig, fog and lists; 0, or 1 after reporting.
+int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, bool fpsCamera);
