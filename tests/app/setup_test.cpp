@@ -1,0 +1,69 @@
+// The setup file's keys and how the command line's "-ride" meets the file's.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/setup.h"
+#include "support/test_paths.h"
+
+namespace {
+
+struct SetupCase {
+  const char* name;
+  const char* file;  // body of the [Setup] section
+  int ride;          // from the command line
+  SetupSettings want;
+};
+
+TEST(SetupFile, KeyTable) {
+  //                  near   far    w     h     bits windowed hide ride
+  const SetupCase cases[] = {
+      {"empty", "", -1, {0.01f, 3000.0f, -1, -1, -1, 1, -1, -1}},
+      {"three numbers", "display = 1280 720 16\n", -1, {0.01f, 3000.0f, 1280, 720, 16, 1, -1, -1}},
+      {"two numbers", "display = 1024 768\n", -1, {0.01f, 3000.0f, 1024, 768, -1, 1, -1, -1}},
+      {"not numbers", "display = big\n", -1, {0.01f, 3000.0f, -1, -1, -1, 1, -1, -1}},
+      {"windowed 0", "windowed = 0\n", -1, {0.01f, 3000.0f, -1, -1, -1, 0, -1, -1}},
+      {"windowed no", "windowed = no\n", -1, {0.01f, 3000.0f, -1, -1, -1, 0, -1, -1}},
+      {"windowed true", "windowed = true\n", -1, {0.01f, 3000.0f, -1, -1, -1, 0, -1, -1}},
+      {"windowed YES", "windowed = YES\n", -1, {0.01f, 3000.0f, -1, -1, -1, 1, -1, -1}},
+      {"windowed Y", "windowed = Y\n", -1, {0.01f, 3000.0f, -1, -1, -1, 1, -1, -1}},
+      {"windowed 1", "windowed = 1\n", -1, {0.01f, 3000.0f, -1, -1, -1, 1, -1, -1}},
+      {"windowed 01", "windowed = 01\n", -1, {0.01f, 3000.0f, -1, -1, -1, 0, -1, -1}},
+      {"hide hex", "hide_mouse = 0x1\n", -1, {0.01f, 3000.0f, -1, -1, -1, 1, 1, -1}},
+      {"hide -1", "hide_mouse = -1\n", -1, {0.01f, 3000.0f, -1, -1, -1, 1, -1, -1}},
+      {"hide octal", "hide_mouse = 010\n", -1, {0.01f, 3000.0f, -1, -1, -1, 1, 8, -1}},
+      {"ride from file", "ride = 1\n", -1, {0.01f, 3000.0f, -1, -1, -1, 1, -1, 1}},
+      {"ride flag wins", "ride = 0\n", 1, {0.01f, 3000.0f, -1, -1, -1, 1, -1, 1}},
+      {"camera range", "camerarange = 0.5 9000\n", -1, {0.5f, 9000.0f, -1, -1, -1, 1, -1, -1}},
+      {"upper-case keys", "DISPLAY = 800 600 32\nWindowed = no\n", -1,
+       {0.01f, 3000.0f, 800, 600, 32, 0, -1, -1}},
+  };
+  std::string dir = scratchDirectory("setup_keys");
+  for (const SetupCase& c : cases) {
+    std::string path = writeTextFile(dir + "/volq-setup.ini", std::string("[Setup]\n") + c.file);
+    SetupSettings got;
+    defaultSetupSettings(&got, c.ride);
+    ASSERT_EQ(loadSetupFile(path.c_str(), &got), 0) << c.name;
+    EXPECT_FLOAT_EQ(got.near, c.want.near) << c.name;
+    EXPECT_FLOAT_EQ(got.far, c.want.far) << c.name;
+    EXPECT_EQ(got.width, c.want.width) << c.name;
+    EXPECT_EQ(got.height, c.want.height) << c.name;
+    EXPECT_EQ(got.bits, c.want.bits) << c.name;
+    EXPECT_EQ(got.windowed, c.want.windowed) << c.name;
+    EXPECT_EQ(got.hideMouse, c.want.hideMouse) << c.name;
+    EXPECT_EQ(got.ride, c.want.ride) << c.name;
+  }
+}
+
+TEST(SetupFile, MissingFileChangesNothing) {
+  std::string dir = scratchDirectory("setup_missing");
+  SetupSettings got;
+  defaultSetupSettings(&got, 1);
+  EXPECT_EQ(loadSetupFile((dir + "/volq-setup.ini").c_str(), &got), -1);
+  EXPECT_EQ(got.windowed, -1);
+  EXPECT_EQ(got.hideMouse, -1);
+  EXPECT_EQ(got.ride, 1);
+  EXPECT_EQ(got.width, -1);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// The program itself: a path of no known kind opens the window and closes it again.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/test_paths.h"
+#include "support/window_harness.h"
+
+namespace {
+
+struct RunResult {
+  int status;
+  std::string output;  // standard output and error together
+};
+
+// Runs build/volq with `arguments` in `dir` through the shell.
+RunResult runVolq(const std::string& dir, const std::string& environment, const std::string& arguments) {
+  std::string command = "cd '" + dir + "' && " + environment + " '" + VOLQ_BINARY_DIR "/volq' " +
+                        arguments + " 2>&1";
+  RunResult result{-1, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+  int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+TEST(VolqProgram, UnknownKindOfPathOpensTheWindowAndReturnsZero) {
+  REQUIRE_DISPLAY();
+  std::string dir = scratchDirectory("volq_notes");
+  writeTextFile(dir + "/notes.txt", "not a scene\n");
+  RunResult run = runVolq(dir, "", "notes.txt");
+  EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST(VolqProgram, WithoutDisplayTheDeviceFailsAndReturnsMinusOne) {
+  std::string dir = scratchDirectory("volq_no_display");
+  writeTextFile(dir + "/notes.txt", "not a scene\n");
+  RunResult run = runVolq(dir, "env -u DISPLAY", "notes.txt");
+  EXPECT_EQ(run.status, 255);
+  EXPECT_NE(run.output.find("fails to createDevice"), std::string::npos) << run.output;
+}
+
+}  // namespace
