@@ -1,4 +1,7 @@
-// material_additions_install: placeholder until the system's material renderers exist.
+// material_additions_install: gives the engine the system's material renderers.
 #include "engine/engine_additions.h"
+#include "engine/vertex_alpha_material.h"
 
-void installMaterialAdditions(irr::video::IVideoDriver* driver) {}
+void installMaterialAdditions(irr::video::IVideoDriver* driver) {
+  installVertexAlphaMaterials(driver);
+}
