@@ -16,9 +16,38 @@ using namespace irr::video;
 
 namespace {
 
+const char* const kNotOwned = "Fatal Error: Tried to set a texture not owned by this driver.";
+bool reportingRefusal = false;
+
 // Logs through the engine's logger when the engine is running.
 void logError(const char* text) {
-  if (device && device->getLogger()) device->getLogger()->log(text, ELL_ERROR);
+  if (!device || !device->getLogger()) return;
+  reportingRefusal = true;
+  device->getLogger()->log(text, ELL_ERROR);
+  reportingRefusal = false;
+}
+
+// The engine refuses a cube texture in a material layer with a log line on every draw,
+// because only the system can bind it. This receiver, put in front of the device's own
+// once a cube texture exists, drops those lines and passes everything else on.
+struct CubeRefusalFilter : IEventReceiver {
+  IEventReceiver* next = nullptr;
+  bool OnEvent(const SEvent& event) override {
+    if (event.EventType == EET_LOG_TEXT_EVENT && !reportingRefusal && event.LogEvent.Text &&
+        std::strcmp(event.LogEvent.Text, kNotOwned) == 0)
+      return true;
+    return next ? next->OnEvent(event) : false;
+  }
+};
+CubeRefusalFilter refusalFilter;
+
+// Puts the filter in front of the receiver of the device that makes cube textures.
+void filterEngineRefusals(IVideoDriver* driver) {
+  if (!device || device->getVideoDriver() != driver) return;
+  IEventReceiver* current = device->getEventReceiver();
+  if (current == &refusalFilter) return;
+  refusalFilter.next = current;
+  device->setEventReceiver(&refusalFilter);
 }
 
 // A1R5G5B5 from a 32-bit ARGB colour by keeping the top bits of each channel.
@@ -235,6 +264,7 @@ ITexture* addTextureCUBE(IVideoDriver* driver, const io::path& name, IImage* fac
   if (driver->getDriverType() != EDT_OPENGL) return nullptr;
   CubeTexture* texture = new CubeTexture(faces, driver, textureCreationFlags(driver), name);
   cubeTextures.push_back(texture);  // the list keeps the creation reference
+  filterEngineRefusals(driver);
   return texture;
 }
 
@@ -259,7 +289,7 @@ bool setActiveTexture(IVideoDriver* driver, u32 stage, const ITexture* texture) 
   const bool owned = cube ? cube->driver() == driver
                           : !texture || texture->getDriverType() == driver->getDriverType();
   if (!owned) {
-    logError("Fatal Error: Tried to set a texture not owned by this driver.");
+    logError(kNotOwned);
     return false;
   }
   bindings.texture[stage] = texture;
