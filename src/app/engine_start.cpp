@@ -22,12 +22,19 @@ void defaultSetupSettings(SetupSettings* settings, int ride) {
 
 static bool isSet(int32_t value) { return value != 0 && value != -1; }
 
+void deviceRequestFor(const SetupSettings* settings, DeviceRequest* request) {
+  request->width = settings->width == -1 ? 640 : settings->width;
+  request->height = settings->height == -1 ? 480 : settings->height;
+  request->bits = settings->bits == -1 ? 32 : settings->bits;
+  request->fullscreen = settings->windowed == 0;
+  request->vsync = true;
+  request->fpsCamera = isSet(settings->ride);
+}
+
 int startDevice(const SetupSettings* settings) {
-  int width = settings->width == -1 ? 640 : settings->width;
-  int height = settings->height == -1 ? 480 : settings->height;
-  int bits = settings->bits == -1 ? 32 : settings->bits;
-  bool fullscreen = settings->windowed == 0;
-  if (createEngine(width, height, bits, fullscreen, true, isSet(settings->ride)) != 0) return -1;
+  DeviceRequest r;
+  deviceRequestFor(settings, &r);
+  if (createEngine(r.width, r.height, r.bits, r.fullscreen, r.vsync, r.fpsCamera) != 0) return -1;
   clearColor = 0;
   if (isSet(settings->hideMouse)) device->getCursorControl()->setVisible(false);
   camera->setNearValue(settings->near);

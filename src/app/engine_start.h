@@ -4,6 +4,17 @@
 
 #include "app/setup_settings.h"
 
+// What the device start asks of the engine for given settings.
+struct DeviceRequest {
+  int width, height, bits;
+  bool fullscreen;
+  bool vsync;
+  bool fpsCamera;
+};
+
+// -1 fields take 640, 480 and 32; full screen only for `windowed` 0; vsync always.
+void deviceRequestFor(const SetupSettings* settings, DeviceRequest* request);
+
 // Starts the device from the settings (-1 fields take 640 x 480 x 32, windowed); 0 or -1.
 int startDevice(const SetupSettings* settings);
 

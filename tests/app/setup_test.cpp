@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/engine_start.h"
 #include "app/setup.h"
 #include "support/test_paths.h"
 
@@ -64,6 +65,28 @@ TEST(SetupFile, MissingFileChangesNothing) {
   EXPECT_EQ(got.hideMouse, -1);
   EXPECT_EQ(got.ride, 1);
   EXPECT_EQ(got.width, -1);
+}
+
+TEST(DeviceRequest, DefaultsFullScreenAndCamera) {
+  struct Case {
+    SetupSettings settings;
+    DeviceRequest want;
+  } cases[] = {
+      {{0.01f, 3000.0f, -1, -1, -1, -1, -1, -1}, {640, 480, 32, false, true, false}},
+      {{0.01f, 3000.0f, 1024, 768, -1, 0, 1, 1}, {1024, 768, 32, true, true, true}},
+      {{0.01f, 3000.0f, -1, 600, 16, 1, 0, 0}, {640, 600, 16, false, true, false}},
+      {{0.01f, 3000.0f, 800, -1, -1, 2, -1, 7}, {800, 480, 32, false, true, true}},
+  };
+  for (const Case& c : cases) {
+    DeviceRequest got;
+    deviceRequestFor(&c.settings, &got);
+    EXPECT_EQ(got.width, c.want.width);
+    EXPECT_EQ(got.height, c.want.height);
+    EXPECT_EQ(got.bits, c.want.bits);
+    EXPECT_EQ(got.fullscreen, c.want.fullscreen) << "windowed " << c.settings.windowed;
+    EXPECT_TRUE(got.vsync);
+    EXPECT_EQ(got.fpsCamera, c.want.fpsCamera) << "ride " << c.settings.ride;
+  }
 }
 
 }  // namespace
