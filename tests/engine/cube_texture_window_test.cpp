@@ -120,6 +120,7 @@ struct ForeignTexture : ITexture {
 }  // namespace
 
 TEST(CubeTextureWindow, ShaderSeesFacesZeroToFiveAlongTheSixAxes) {
+  REQUIRE_DISPLAY();
   const struct {
     const char* name;
     E_TEXTURE_CREATION_FLAG flag;
@@ -158,6 +159,7 @@ TEST(CubeTextureWindow, ShaderSeesFacesZeroToFiveAlongTheSixAxes) {
 }
 
 TEST(CubeTextureWindow, TypesListAndRefusedFaces) {
+  REQUIRE_DISPLAY();
   EngineTestWindow w(96, 16);
   ASSERT_NE(w.window, nullptr);
   Faces faces(w.video, 16);
@@ -209,6 +211,7 @@ TEST(CubeTextureWindow, TypesListAndRefusedFaces) {
 }
 
 TEST(CubeTextureWindow, BindingSkipsTheSameTextureAndRefusesForeignOnes) {
+  REQUIRE_DISPLAY();
   EngineTestWindow w(16, 16);
   ASSERT_NE(w.window, nullptr);
   Faces faces(w.video, 8);

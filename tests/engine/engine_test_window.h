@@ -1,42 +1,37 @@
-// engine_test_window: a small OpenGL device for the engine-addition tests, with the
-// system's material renderers installed, the engine's log lines kept, and the back buffer
-// read before the frame ends.
+// engine_test_window: the program's own device (through the window harness) for the
+// engine-addition tests, with the engine's log lines kept and clip-space quads drawn.
 #pragma once
 
 #include <irrlicht/irrlicht.h>
-
-#include <GL/gl.h>
 
 #include <string>
 #include <vector>
 
 #include "app/engine_singletons.h"
-#include "engine/engine_additions.h"
+#include "support/window_harness.h"
 
 struct EngineTestWindow : irr::IEventReceiver {
   irr::IrrlichtDevice* window = nullptr;
   irr::video::IVideoDriver* video = nullptr;
+  irr::IEventReceiver* next = nullptr;
   std::vector<std::string> logLines;
 
-  explicit EngineTestWindow(irr::u32 width = 64, irr::u32 height = 64) {
-    window = irr::createDevice(irr::video::EDT_OPENGL, irr::core::dimension2du(width, height),
-                               32, false, false, false, this);
-    if (!window) return;
-    video = window->getVideoDriver();
-    device = window;  // the engine singletons' device, whose logger the system uses
-    driver = video;
-    installMaterialAdditions(video);
+  // Starts the device as the program does; `window` stays null when that fails.
+  explicit EngineTestWindow(int width = 64, int height = 64) {
+    if (startTestDevice(width, height) != 0) return;
+    window = device;
+    video = driver;
+    next = window->getEventReceiver();
+    window->setEventReceiver(this);
   }
   ~EngineTestWindow() override {
-    if (!window) return;
-    device = nullptr;
-    driver = nullptr;
-    window->drop();
+    if (window) stopTestDevice();
   }
 
+  // Keeps the engine's log lines and passes every event on to the program's receiver.
   bool OnEvent(const irr::SEvent& event) override {
     if (event.EventType == irr::EET_LOG_TEXT_EVENT) logLines.push_back(event.LogEvent.Text);
-    return false;
+    return next ? next->OnEvent(event) : false;
   }
 
   int count(const std::string& line) const {
@@ -65,11 +60,10 @@ struct EngineTestWindow : irr::IEventReceiver {
     video->drawIndexedTriangleList(vertices, 4, indices, 2);
   }
 
-  // One pixel of the back buffer (x from the left, y from the bottom) as 0..255 RGBA.
+  // One pixel of the back buffer (x, y from the top-left corner), read before endScene.
   irr::video::SColor backBufferPixel(int x, int y) {
-    unsigned char rgba[4] = {};
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    return irr::video::SColor(rgba[3], rgba[0], rgba[1], rgba[2]);
+    FrameImage frame;
+    readBackBuffer(&frame);
+    return irr::video::SColor(framePixel(&frame, x, y));
   }
 };

@@ -24,6 +24,7 @@ u32 centreRedAt(EngineTestWindow& w, u32 time) {
 }  // namespace
 
 TEST(ParticleGlow, EachParticleAddsItsTextureUntilTheLimit) {
+  REQUIRE_DISPLAY();
   const struct {
     s32 limit;
     u32 red;  // centre red once the particles are on screen

@@ -41,6 +41,7 @@ bool near(u32 got, u32 want) { return std::abs(static_cast<int>(got) - static_ca
 }  // namespace
 
 TEST(VertexAlphaMaterial, AddsTextureTimesVertexColourByVertexAlpha) {
+  REQUIRE_DISPLAY();
   EngineTestWindow w;
   ASSERT_NE(w.window, nullptr);
   ASSERT_NE(vertexAlphaMaterialType(), EMT_TRANSPARENT_VERTEX_ALPHA);
@@ -80,6 +81,7 @@ TEST(VertexAlphaMaterial, AddsTextureTimesVertexColourByVertexAlpha) {
 }
 
 TEST(VertexAlphaMaterial, LeavesTheNextSolidMaterialUnblended) {
+  REQUIRE_DISPLAY();
   EngineTestWindow w;
   ASSERT_NE(w.window, nullptr);
   ITexture* grey = flatTexture(w.video, "grey", SColor(255, 128, 128, 128));
@@ -93,6 +95,7 @@ TEST(VertexAlphaMaterial, LeavesTheNextSolidMaterialUnblended) {
 }
 
 TEST(VertexAlphaMaterial, BumpMappedVertexAlphaTypesBlendWithSourceOne) {
+  REQUIRE_DISPLAY();
   EngineTestWindow w;
   ASSERT_NE(w.window, nullptr);
   ITexture* grey = flatTexture(w.video, "grey", SColor(255, 128, 128, 128));
