@@ -1,0 +1,492 @@
+// hlsl_translate: HLSL -> SPIR-V (glslang) -> GLSL 1.20 (SPIRV-Cross) and the entry wrapper.
+#include "platform/hlsl_translate.h"
+
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv_cross/spirv_glsl.hpp>
+#include <spirv_cross/spirv_parser.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace {
+
+// A semantic split into its name and index: "TEXCOORD2" is {"TEXCOORD", 2}, "COLOR" {"COLOR", 0}.
+struct Semantic {
+  std::string base;
+  int index = 0;
+  std::string text() const { return base + std::to_string(index); }
+};
+
+// One input or output of an entry point, renamed to a plain global by the translation.
+struct InterfaceVariable {
+  Semantic semantic;
+  std::string global;  // the name of the global that the entry reads or writes
+  int components = 0;  // 1 to 4
+};
+
+struct SamplerDeclaration {
+  std::string name;
+  int registerIndex;  // -1 without a register
+};
+
+// What one program becomes before the wrapper is written.
+struct StageResult {
+  std::string glsl;  // SPIRV-Cross's text with the entry renamed and the globals made uniforms
+  std::vector<InterfaceVariable> inputs;
+  std::vector<InterfaceVariable> outputs;
+  std::vector<SamplerDeclaration> samplers;
+};
+
+const char* const kEntryName = "volq_entry";
+const char* const kBlockName = "volqGlobalsBlock";
+const char* const kBlockInstance = "volqGlobals";
+
+Semantic parseSemantic(const std::string& text) {
+  Semantic s;
+  size_t end = text.size();
+  while (end > 0 && isdigit((unsigned char)text[end - 1])) --end;
+  for (size_t i = 0; i < end; ++i) s.base += (char)toupper((unsigned char)text[i]);
+  if (end < text.size() && text.size() - end < 4) s.index = std::stoi(text.substr(end));
+  else if (end < text.size()) s.index = 1000;  // no engine array or varying has such an index
+  return s;
+}
+
+bool isProfile(const char* profile, const char* const* names) {
+  for (; *names; ++names)
+    if (profile && strcmp(profile, *names) == 0) return true;
+  return false;
+}
+
+// glslang wants its process state set up once.
+void initializeGlslang() {
+  static bool done = false;
+  if (!done) {
+    glslang::InitializeProcess();
+    done = true;
+  }
+}
+
+// HLSL text to SPIR-V; the explicit sampler registers come from the program's reflection.
+int compileToSpirv(const HlslStageSource* source, EShLanguage stage, std::vector<uint32_t>* spirv,
+                   std::map<std::string, int>* samplerRegisters, std::string* errors) {
+  initializeGlslang();
+  glslang::TShader shader(stage);
+  const char* text = source->text;
+  int length = (int)source->length;
+  const char* name = source->fileName ? source->fileName : "shader";
+  shader.setStringsWithLengthsAndNames(&text, &length, &name, 1);
+  shader.setEntryPoint(source->entry);
+  shader.setSourceEntryPoint(source->entry);
+  shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
+  shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+  shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+  shader.setEnvTargetHlslFunctionality1();
+  shader.setAutoMapLocations(true);
+  EShMessages messages =
+      (EShMessages)(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible);
+  if (!shader.parse(GetDefaultResources(), 100, false, messages)) {
+    *errors += shader.getInfoLog();
+    return -1;
+  }
+  glslang::TProgram program;
+  program.addShader(&shader);
+  if (!program.link(messages)) {
+    *errors += program.getInfoLog();
+    return -1;
+  }
+  // glslang only warns about a missing entry point and makes an empty program.
+  if (strstr(program.getInfoLog(), "Entry point not found")) {
+    *errors += std::string(name) + ": entry point '" + source->entry + "' not found\n";
+    return -1;
+  }
+  if (program.buildReflection()) {
+    for (int i = 0; i < program.getNumUniformVariables(); ++i) {
+      const glslang::TObjectReflection& uniform = program.getUniform(i);
+      const glslang::TType* type = uniform.getType();
+      if (type && type->getBasicType() == glslang::EbtSampler)
+        (*samplerRegisters)[uniform.name] = uniform.getBinding();
+    }
+  }
+  glslang::SpvOptions options;
+  options.disableOptimizer = false;
+  options.validate = false;
+  spv::SpvBuildLogger logger;
+  glslang::GlslangToSpv(*program.getIntermediate(stage), *spirv, &logger, &options);
+  std::string log = logger.getAllMessages();
+  if (spirv->empty()) {
+    *errors += std::string(name) + ": no SPIR-V was made\n" + log;
+    return -1;
+  }
+  return 0;
+}
+
+// Matrices of the globals are read column after column from the floats sent, which puts the
+// floats row after row into the HLSL matrix (glslang keeps HLSL rows as SPIR-V columns).
+void readMatricesRowByRow(spirv_cross::ParsedIR& ir, uint32_t structType, std::set<uint32_t>* seen) {
+  if (!seen->insert(structType).second) return;
+  auto& type = ir.ids[structType].get<spirv_cross::SPIRType>();
+  auto& meta = ir.meta[structType];
+  for (size_t i = 0; i < type.member_types.size(); ++i) {
+    if (i < meta.members.size()) {
+      meta.members[i].decoration_flags.clear(spv::DecorationRowMajor);
+      meta.members[i].decoration_flags.set(spv::DecorationColMajor);
+    }
+    auto& memberType = ir.ids[type.member_types[i]].get<spirv_cross::SPIRType>();
+    if (memberType.basetype == spirv_cross::SPIRType::Struct)
+      readMatricesRowByRow(ir, memberType.self, seen);
+  }
+}
+
+// Prepares the parsed program for the wrapper: entry inputs and outputs become plain globals
+// named by their position, the globals' blocks get names the wrapper can find, and local
+// names are dropped so that no local can hide a uniform of the same HLSL name.
+int prepareInterface(spirv_cross::ParsedIR& ir, StageResult* result, const char* fileName, std::string* errors) {
+  using namespace spirv_cross;
+  int blocks = 0;
+  ir.for_each_typed_id<SPIRFunction>([&](uint32_t id, SPIRFunction& function) {
+    ir.set_name(id, "");
+    for (auto& argument : function.arguments) ir.set_name(argument.id, "");
+  });
+  int failures = 0;
+  ir.for_each_typed_id<SPIRVariable>([&](uint32_t id, SPIRVariable& variable) {
+    auto& meta = ir.meta[id].decoration;
+    const SPIRType& type = ir.ids[variable.basetype].get<SPIRType>();
+    if (variable.storage == spv::StorageClassFunction) {
+      ir.set_name(id, "");
+    } else if ((variable.storage == spv::StorageClassInput || variable.storage == spv::StorageClassOutput) &&
+               !meta.builtin) {
+      bool input = variable.storage == spv::StorageClassInput;
+      InterfaceVariable v;
+      v.semantic = parseSemantic(meta.hlsl_semantic);
+      v.components = (int)type.vecsize;
+      v.global = std::string(input ? "volq_in_" : "volq_out_") + std::to_string(id);
+      if (type.basetype != SPIRType::Float || type.columns != 1 || !type.array.empty()) {
+        *errors += std::string(fileName) + ": the " + (input ? "input" : "output") + " with semantic '" +
+                   meta.hlsl_semantic + "' is not a float vector; only those are supported\n";
+        ++failures;
+        return;
+      }
+      ir.set_name(id, v.global);
+      variable.storage = spv::StorageClassPrivate;
+      (input ? result->inputs : result->outputs).push_back(v);
+    } else if (variable.storage == spv::StorageClassUniform &&
+               ir.meta[type.self].decoration.decoration_flags.get(spv::DecorationBlock)) {
+      std::string suffix = std::to_string(blocks++);
+      ir.set_name(id, kBlockInstance + suffix);
+      ir.set_name(type.self, kBlockName + suffix);
+      std::set<uint32_t> seen;
+      readMatricesRowByRow(ir, type.self, &seen);
+    } else if (variable.storage == spv::StorageClassUniformConstant) {
+      if (type.basetype != SPIRType::SampledImage) {
+        *errors += std::string(fileName) + ": '" + ir.get_name(id) +
+                   "' is a separate texture or sampler object; use sampler2D, samplerCUBE and the like\n";
+        ++failures;
+        return;
+      }
+      result->samplers.push_back({ir.get_name(id), -1});
+    }
+  });
+  return failures ? -1 : 0;
+}
+
+// Replaces each "struct <block> { members };" and its instance by plain uniforms.
+int makePlainUniforms(std::string* glsl) {
+  for (int n = 0;; ++n) {
+    std::string block = kBlockName + std::to_string(n);
+    std::string instance = kBlockInstance + std::to_string(n);
+    size_t start = glsl->find("struct " + block + "\n{\n");
+    if (start == std::string::npos) return 0;
+    size_t bodyStart = start + block.size() + 10;
+    size_t end = glsl->find("\n};\n", bodyStart);
+    if (end == std::string::npos) return -1;
+    std::string uniforms;
+    size_t line = bodyStart;
+    while (line < end + 1) {
+      size_t lineEnd = glsl->find('\n', line);
+      std::string member = glsl->substr(line, lineEnd - line);
+      size_t first = member.find_first_not_of(' ');
+      if (first != std::string::npos) uniforms += "uniform " + member.substr(first) + "\n";
+      line = lineEnd + 1;
+    }
+    glsl->replace(start, end + 4 - start, uniforms);
+    std::string declaration = "uniform " + block + " " + instance + ";\n";
+    size_t at = glsl->find(declaration);
+    if (at == std::string::npos) return -1;
+    glsl->erase(at, declaration.size());
+    std::string prefix = instance + ".";
+    for (size_t p = glsl->find(prefix); p != std::string::npos; p = glsl->find(prefix, p)) glsl->erase(p, prefix.size());
+  }
+}
+
+// SPIR-V to GLSL 1.20 text with the entry point renamed, ready for the wrapper.
+int crossCompile(std::vector<uint32_t> spirv, StageResult* result, const char* fileName, std::string* errors) {
+  using namespace spirv_cross;
+  Parser parser(std::move(spirv));
+  parser.parse();
+  ParsedIR ir = std::move(parser.get_parsed_ir());
+  if (prepareInterface(ir, result, fileName, errors) != 0) return -1;
+  CompilerGLSL compiler(std::move(ir));
+  CompilerGLSL::Options options;
+  options.version = 120;
+  options.es = false;
+  options.vulkan_semantics = false;
+  options.enable_420pack_extension = false;
+  options.emit_uniform_buffer_as_plain_uniforms = true;
+  compiler.set_common_options(options);
+  result->glsl = compiler.compile();
+
+  std::string entry = "\nvoid main()\n";
+  size_t at = result->glsl.find(entry);
+  if (at == std::string::npos || result->glsl.find(entry, at + 1) != std::string::npos ||
+      makePlainUniforms(&result->glsl) != 0) {
+    *errors += std::string(fileName) + ": unexpected GLSL from the translator\n";
+    return -1;
+  }
+  result->glsl.replace(result->glsl.find(entry), entry.size(), std::string("\nvoid ") + kEntryName + "()\n");
+  return 0;
+}
+
+// Compiles one program all the way to its wrapper-ready GLSL.
+int translateStage(const HlslStageSource* source, EShLanguage stage, StageResult* result, std::string* errors) {
+  std::vector<uint32_t> spirv;
+  std::map<std::string, int> registers;
+  const char* fileName = source->fileName ? source->fileName : "shader";
+  if (compileToSpirv(source, stage, &spirv, &registers, errors) != 0) return -1;
+  if (crossCompile(std::move(spirv), result, fileName, errors) != 0) return -1;
+  for (SamplerDeclaration& sampler : result->samplers) {
+    auto found = registers.find(sampler.name);
+    if (found != registers.end()) sampler.registerIndex = found->second;
+  }
+  return 0;
+}
+
+// A vec4 from `count` components, filled up as Direct3D 9 fills missing ones (0, 0, 0, 1).
+std::string widen(const std::string& expression, int count) {
+  switch (count) {
+    case 1: return "vec4(" + expression + ", 0.0, 0.0, 1.0)";
+    case 2: return "vec4(" + expression + ", 0.0, 1.0)";
+    case 3: return "vec4(" + expression + ", 1.0)";
+    default: return expression;
+  }
+}
+
+// The first `count` components of a value of `available` components (at least `count` wide,
+// or a three-component value read as four with w = 1).
+std::string narrow(const std::string& expression, int available, int count) {
+  if (count == available) return expression;
+  if (count > available) return "vec4(" + expression + ", 1.0)";
+  return expression + "." + std::string("xyzw").substr(0, count);
+}
+
+std::string varyingName(const Semantic& semantic) { return "volq_v_" + semantic.text(); }
+
+// The engine's vertex array for a vertex-input semantic, with its component count.
+bool vertexArray(const Semantic& s, std::string* expression, int* components) {
+  *components = 4;
+  if (s.base == "POSITION" && s.index == 0) *expression = "gl_Vertex";
+  else if (s.base == "NORMAL" && s.index == 0) *expression = "gl_Normal", *components = 3;
+  else if (s.base == "COLOR" && s.index == 0) *expression = "gl_Color";
+  else if (s.base == "COLOR" && s.index == 1) *expression = "gl_SecondaryColor";
+  else if (s.base == "TEXCOORD" && s.index < 8) *expression = "gl_MultiTexCoord" + std::to_string(s.index);
+  else if (s.base == "TANGENT" && s.index == 0) *expression = "gl_MultiTexCoord1";
+  else if (s.base == "BINORMAL" && s.index == 0) *expression = "gl_MultiTexCoord2";
+  else return false;
+  return true;
+}
+
+// The fixed-function varying of a semantic both stages understand; false for the others.
+bool fixedVarying(const Semantic& s, bool fragment, std::string* expression) {
+  if (s.base == "COLOR" && s.index == 0) *expression = fragment ? "gl_Color" : "gl_FrontColor";
+  else if (s.base == "COLOR" && s.index == 1) *expression = fragment ? "gl_SecondaryColor" : "gl_FrontSecondaryColor";
+  else if (s.base == "TEXCOORD" && s.index < 8) *expression = "gl_TexCoord[" + std::to_string(s.index) + "]";
+  else return false;
+  return true;
+}
+
+bool isColorTarget(const Semantic& s) { return (s.base == "COLOR" || s.base == "SV_TARGET") && s.index < 8; }
+
+// The vertex program's main: inputs from the engine's arrays, the entry, outputs to varyings.
+int writeVertexMain(const StageResult& stage, const std::set<std::string>& pixelVaryings, const char* fileName,
+                    std::string* glsl, std::string* errors) {
+  std::string declarations, body;
+  for (const InterfaceVariable& in : stage.inputs) {
+    std::string array;
+    int available;
+    if (!vertexArray(in.semantic, &array, &available)) {
+      *errors += std::string(fileName) + ": no engine vertex array for the input semantic '" + in.semantic.text() +
+                 "'\n";
+      return -1;
+    }
+    body += "    " + in.global + " = " + narrow(array, available, in.components) + ";\n";
+  }
+  body += std::string("    ") + kEntryName + "();\n";
+  std::set<std::string> written;
+  for (const InterfaceVariable& out : stage.outputs) {
+    const Semantic& s = out.semantic;
+    std::string varying;
+    std::string first = out.components == 1 ? out.global : out.global + ".x";
+    if (s.base == "POSITION" && s.index == 0) {
+      body += "    gl_Position = " + widen(out.global, out.components) + ";\n";
+    } else if (s.base == "PSIZE" && s.index == 0) {
+      body += "    gl_PointSize = " + first + ";\n";
+    } else if (s.base == "FOG" && s.index == 0) {
+      body += "    gl_FogFragCoord = " + first + ";\n";
+    } else if (fixedVarying(s, false, &varying)) {
+      body += "    " + varying + " = " + widen(out.global, out.components) + ";\n";
+      if (s.base == "COLOR") {
+        std::string back = s.index == 0 ? "gl_BackColor" : "gl_BackSecondaryColor";
+        body += "    " + back + " = " + widen(out.global, out.components) + ";\n";
+      }
+    } else {
+      std::string name = varyingName(s);
+      if (!written.insert(name).second) continue;
+      declarations += "varying vec4 " + name + ";\n";
+      body += "    " + name + " = " + widen(out.global, out.components) + ";\n";
+    }
+  }
+  // A generic varying that the pixel program reads must be written here to link.
+  for (const std::string& name : pixelVaryings) {
+    if (written.count(name)) continue;
+    declarations += "varying vec4 " + name + ";\n";
+    body += "    " + name + " = vec4(0.0);\n";
+  }
+  *glsl = stage.glsl + "\n" + declarations + "\nvoid main()\n{\n" + body + "}\n";
+  return 0;
+}
+
+// The pixel program's main: inputs from the varyings, the entry, outputs to the frame buffer.
+int writePixelMain(const StageResult& stage, const char* fileName, std::string* glsl, std::set<std::string>* varyings,
+                   std::string* errors) {
+  std::string declarations, body;
+  for (const InterfaceVariable& in : stage.inputs) {
+    const Semantic& s = in.semantic;
+    std::string varying;
+    if (fixedVarying(s, true, &varying)) {
+      body += "    " + in.global + " = " + narrow(varying, 4, in.components) + ";\n";
+    } else if ((s.base == "VPOS" || s.base == "POSITION") && s.index == 0) {
+      body += "    " + in.global + " = " + narrow("gl_FragCoord", 4, in.components) + ";\n";
+    } else if (s.base == "VFACE" && s.index == 0) {
+      body += "    " + in.global + " = " + narrow("vec4(gl_FrontFacing ? 1.0 : -1.0)", 4, in.components) + ";\n";
+    } else if (s.base == "FOG" && s.index == 0) {
+      body += "    " + in.global + " = " + narrow("vec4(gl_FogFragCoord)", 4, in.components) + ";\n";
+    } else {
+      std::string name = varyingName(s);
+      if (varyings->insert(name).second) declarations += "varying vec4 " + name + ";\n";
+      body += "    " + in.global + " = " + narrow(name, 4, in.components) + ";\n";
+    }
+  }
+  body += std::string("    ") + kEntryName + "();\n";
+  for (const InterfaceVariable& out : stage.outputs) {
+    const Semantic& s = out.semantic;
+    if (isColorTarget(s)) {
+      body += "    gl_FragData[" + std::to_string(s.index) + "] = " + widen(out.global, out.components) + ";\n";
+    } else if (s.base == "DEPTH" && s.index == 0) {
+      body += "    gl_FragDepth = " + (out.components == 1 ? out.global : out.global + ".x") + ";\n";
+    } else {
+      *errors += std::string(fileName) + ": the pixel output semantic '" + s.text() + "' is not a colour or depth\n";
+      return -1;
+    }
+  }
+  *glsl = stage.glsl + "\n" + declarations + "\nvoid main()\n{\n" + body + "}\n";
+  return 0;
+}
+
+// Where `name` first appears as a whole word outside comments; the end of the text when never.
+size_t declarationPosition(const HlslStageSource* source, const std::string& name) {
+  const char* text = source->text;
+  size_t length = source->length;
+  for (size_t i = 0; i < length;) {
+    if (text[i] == '/' && i + 1 < length && text[i + 1] == '/') {
+      while (i < length && text[i] != '\n') ++i;
+    } else if (text[i] == '/' && i + 1 < length && text[i + 1] == '*') {
+      i += 2;
+      while (i + 1 < length && !(text[i] == '*' && text[i + 1] == '/')) ++i;
+      i += 2;
+    } else if (isalpha((unsigned char)text[i]) || text[i] == '_') {
+      size_t start = i;
+      while (i < length && (isalnum((unsigned char)text[i]) || text[i] == '_')) ++i;
+      if (i - start == name.size() && memcmp(text + start, name.data(), name.size()) == 0) return start;
+    } else {
+      ++i;
+    }
+  }
+  return length;
+}
+
+// Samplers with a register take that stage; the others the free stages in declaration order.
+void assignSamplerUnits(const std::vector<std::pair<const HlslStageSource*, StageResult*>>& stages,
+                        std::vector<HlslSamplerUnit>* units) {
+  std::map<std::string, int> registers;
+  std::vector<std::pair<size_t, std::string>> unregistered;
+  for (const auto& stage : stages) {
+    for (const SamplerDeclaration& sampler : stage.second->samplers) {
+      if (registers.count(sampler.name)) continue;
+      registers[sampler.name] = sampler.registerIndex;
+      if (sampler.registerIndex < 0)
+        unregistered.push_back({declarationPosition(stage.first, sampler.name), sampler.name});
+    }
+  }
+  std::set<int> taken;
+  for (const auto& r : registers)
+    if (r.second >= 0) taken.insert(r.second);
+  std::stable_sort(unregistered.begin(), unregistered.end());
+  int next = 0;
+  for (const auto& sampler : unregistered) {
+    while (taken.count(next)) ++next;
+    registers[sampler.second] = next++;
+  }
+  for (const auto& r : registers) units->push_back({r.first, r.second});
+}
+
+int translate(const HlslStageSource* vertex, const HlslStageSource* pixel, HlslTranslation* out, std::string* errors) {
+  static const char* const vertexProfiles[] = {"vs_1_1", "vs_2_0", "vs_2_a", "vs_3_0", nullptr};
+  static const char* const pixelProfiles[] = {"ps_1_1", "ps_1_2", "ps_1_3", "ps_1_4", "ps_2_0",
+                                              "ps_2_a", "ps_2_b", "ps_3_0", nullptr};
+  if (vertex && !isProfile(vertex->profile, vertexProfiles)) {
+    *errors += std::string(vertex->fileName) + ": vertex profile '" + (vertex->profile ? vertex->profile : "") +
+               "' is not a Direct3D 9 one (vs_1_1 to vs_3_0)\n";
+    return -1;
+  }
+  if (pixel && !isProfile(pixel->profile, pixelProfiles)) {
+    *errors += std::string(pixel->fileName) + ": pixel profile '" + (pixel->profile ? pixel->profile : "") +
+               "' is not a Direct3D 9 one (ps_1_1 to ps_3_0)\n";
+    return -1;
+  }
+  StageResult vertexStage, pixelStage;
+  std::vector<std::pair<const HlslStageSource*, StageResult*>> stages;
+  if (vertex) {
+    if (translateStage(vertex, EShLangVertex, &vertexStage, errors) != 0) return -1;
+    stages.push_back({vertex, &vertexStage});
+  }
+  std::set<std::string> pixelVaryings;
+  if (pixel) {
+    if (translateStage(pixel, EShLangFragment, &pixelStage, errors) != 0) return -1;
+    if (writePixelMain(pixelStage, pixel->fileName, &out->pixelGlsl, &pixelVaryings, errors) != 0) return -1;
+    stages.push_back({pixel, &pixelStage});
+  }
+  if (vertex && writeVertexMain(vertexStage, pixelVaryings, vertex->fileName, &out->vertexGlsl, errors) != 0)
+    return -1;
+  assignSamplerUnits(stages, &out->samplers);
+  return 0;
+}
+
+}  // namespace
+
+int translateHlsl(const HlslStageSource* vertex, const HlslStageSource* pixel, HlslTranslation* out,
+                  std::string* errors) {
+  *out = HlslTranslation();
+  try {
+    return translate(vertex, pixel, out, errors);
+  } catch (const std::exception& e) {
+    *errors += std::string("HLSL translation failed: ") + e.what() + "\n";
+  } catch (...) {
+    *errors += "HLSL translation failed\n";
+  }
+  *out = HlslTranslation();
+  return -1;
+}

@@ -1,0 +1,45 @@
+// hlsl_translate: Direct3D 9 HLSL programs as GLSL 1.20 for the engine's OpenGL GLSL renderer.
+// glslang reads the HLSL (DX9-compatible mode) into SPIR-V, SPIRV-Cross writes GLSL, and a
+// small wrapper around the entry point keeps what the program meant on Direct3D 9:
+// - globals become plain uniforms with their HLSL names, so constants set by name reach them;
+// - a matrix constant holds its 16 floats row after row, as Direct3D 9 fills it from the floats
+//   sent for it, so mul(v, M) and mul(M, v) compute what they computed there;
+// - vertex inputs read the engine's vertex arrays by semantic (POSITION gl_Vertex, NORMAL
+//   gl_Normal, COLOR0/1 gl_Color/gl_SecondaryColor, TEXCOORDn gl_MultiTexCoordn, TANGENT and
+//   BINORMAL the texture coordinates 1 and 2 where the engine puts them);
+// - the vertex POSITION output is the clip position, and the other outputs reach the pixel
+//   program's inputs by semantic (COLORn and TEXCOORDn through the fixed-function varyings);
+// - samplers are given the texture stage of their register, or the next free one in
+//   declaration order (the caller sets them, see `samplers`).
+// Needs: glslang (with ENABLE_HLSL), SPIRV-Tools and SPIRV-Cross; nothing of the engine.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// One program of an HLSL file: its text, the name used in diagnostics, entry point and profile.
+struct HlslStageSource {
+  const char* text;
+  size_t length;
+  const char* fileName;
+  const char* entry;
+  const char* profile;  // "vs_1_1" .. "vs_3_0" or "ps_1_1" .. "ps_3_0"
+};
+
+// The texture stage that a sampler uniform reads.
+struct HlslSamplerUnit {
+  std::string name;
+  int unit;
+};
+
+struct HlslTranslation {
+  std::string vertexGlsl;  // empty when there is no vertex program
+  std::string pixelGlsl;   // empty when there is no pixel program
+  std::vector<HlslSamplerUnit> samplers;
+};
+
+// Translates the two programs (either may be nullptr: the fixed-function stage stays).
+// Returns 0, or -1 with the compiler's diagnostics (file and line) in `errors`.
+int translateHlsl(const HlslStageSource* vertex, const HlslStageSource* pixel, HlslTranslation* out,
+                  std::string* errors);

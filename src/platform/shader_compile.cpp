@@ -1,0 +1,141 @@
+// shader_compile: reading shader files and the HLSL material.
+#include "platform/shader_compile.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "app/messages.h"
+#include "platform/file_lookup.h"
+#include "platform/hlsl_translate.h"
+
+using namespace irr;
+
+// Shader sources are small; anything larger is not one.
+static const long kMaxShaderFileSize = 16L * 1024 * 1024;
+
+int readShaderFile(const char* path, std::string* text) {
+  char resolved[4096];
+  resolveDataPath(path, resolved, sizeof resolved);
+  FILE* file = fopen(resolved, "rb");
+  if (!file) {
+    debugPrintf("Could not open shader file '%s'", path);
+    return -1;
+  }
+  text->clear();
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) {
+    if ((long)(text->size() + n) > kMaxShaderFileSize) {
+      fclose(file);
+      debugPrintf("Shader file '%s' is larger than %ld bytes", path, kMaxShaderFileSize);
+      return -1;
+    }
+    text->append(buffer, n);
+  }
+  bool failed = ferror(file) != 0;
+  fclose(file);
+  if (failed) {
+    debugPrintf("Could not read shader file '%s'", path);
+    return -1;
+  }
+  return 0;
+}
+
+void printShaderDiagnostics(const std::string& errors) {
+  size_t start = 0;
+  while (start < errors.size()) {
+    size_t end = errors.find('\n', start);
+    if (end == std::string::npos) end = errors.size();
+    if (end > start) debugPrintf("%.*s", (int)(end - start), errors.c_str() + start);
+    start = end + 1;
+  }
+}
+
+namespace {
+
+// Sets the sampler uniforms to their texture stages once, then hands on to the caller's callback.
+class SamplerStageCallBack : public video::IShaderConstantSetCallBack {
+ public:
+  SamplerStageCallBack(video::IShaderConstantSetCallBack* inner, std::vector<HlslSamplerUnit> samplers)
+      : inner_(inner), samplers_(std::move(samplers)) {
+    if (inner_) inner_->grab();
+  }
+  ~SamplerStageCallBack() override {
+    if (inner_) inner_->drop();
+  }
+  void OnSetMaterial(const video::SMaterial& material) override {
+    if (inner_) inner_->OnSetMaterial(material);
+  }
+  void OnSetConstants(video::IMaterialRendererServices* services, s32 userData) override {
+    // Uniforms keep their values in the program, so the stages are set with the first draw.
+    if (!stagesSet_) {
+      for (const HlslSamplerUnit& sampler : samplers_) {
+        s32 unit = sampler.unit;
+        services->setPixelShaderConstant(sampler.name.c_str(), &unit, 1);
+      }
+      stagesSet_ = true;
+    }
+    if (inner_) inner_->OnSetConstants(services, userData);
+  }
+
+ private:
+  video::IShaderConstantSetCallBack* inner_;
+  std::vector<HlslSamplerUnit> samplers_;
+  bool stagesSet_ = false;
+};
+
+const char* vertexProfile(video::E_VERTEX_SHADER_TYPE target) {
+  switch (target) {
+    case video::EVST_VS_1_1: return "vs_1_1";
+    case video::EVST_VS_2_0: return "vs_2_0";
+    case video::EVST_VS_2_a: return "vs_2_a";
+    case video::EVST_VS_3_0: return "vs_3_0";
+    default: return "vs_4_0 or later";
+  }
+}
+
+const char* pixelProfile(video::E_PIXEL_SHADER_TYPE target) {
+  switch (target) {
+    case video::EPST_PS_1_1: return "ps_1_1";
+    case video::EPST_PS_1_2: return "ps_1_2";
+    case video::EPST_PS_1_3: return "ps_1_3";
+    case video::EPST_PS_1_4: return "ps_1_4";
+    case video::EPST_PS_2_0: return "ps_2_0";
+    case video::EPST_PS_2_a: return "ps_2_a";
+    case video::EPST_PS_2_b: return "ps_2_b";
+    case video::EPST_PS_3_0: return "ps_3_0";
+    default: return "ps_4_0 or later";
+  }
+}
+
+bool named(const char* path) { return path && path[0]; }
+
+}  // namespace
+
+s32 addHlslShaderMaterial(video::IGPUProgrammingServices* gpu, const char* vsFile, const char* vsEntry,
+                          video::E_VERTEX_SHADER_TYPE vsTarget, const char* psFile, const char* psEntry,
+                          video::E_PIXEL_SHADER_TYPE psTarget, video::IShaderConstantSetCallBack* callback,
+                          video::E_MATERIAL_TYPE baseMaterial, s32 userData) {
+  if (!gpu) return -1;
+  std::string vsText, psText;
+  if (named(vsFile) && readShaderFile(vsFile, &vsText) != 0) return -1;
+  if (named(psFile) && readShaderFile(psFile, &psText) != 0) return -1;
+
+  HlslStageSource vertex = {vsText.data(), vsText.size(), vsFile, vsEntry ? vsEntry : "main", vertexProfile(vsTarget)};
+  HlslStageSource pixel = {psText.data(), psText.size(), psFile, psEntry ? psEntry : "main", pixelProfile(psTarget)};
+  HlslTranslation translation;
+  std::string errors;
+  if (translateHlsl(named(vsFile) ? &vertex : nullptr, named(psFile) ? &pixel : nullptr, &translation, &errors) != 0) {
+    printShaderDiagnostics(errors);
+    return -1;
+  }
+
+  SamplerStageCallBack* stages = new SamplerStageCallBack(callback, translation.samplers);
+  const char* vertexGlsl = translation.vertexGlsl.empty() ? nullptr : translation.vertexGlsl.c_str();
+  const char* pixelGlsl = translation.pixelGlsl.empty() ? nullptr : translation.pixelGlsl.c_str();
+  s32 material = gpu->addHighLevelShaderMaterial(vertexGlsl, "main", video::EVST_VS_1_1, pixelGlsl, "main",
+                                                 video::EPST_PS_1_1, stages, baseMaterial, userData);
+  stages->drop();
+  if (material < 0) debugPrintf("The GLSL translated from '%s' did not compile or link", named(vsFile) ? vsFile : psFile);
+  return material;
+}

@@ -1,0 +1,35 @@
+// shader_compile: shader materials from Direct3D 9 shader files on the engine's OpenGL driver.
+// The system asks for its shader materials with the arguments of the engine's
+// addHighLevelShaderMaterialFromFiles and addShaderMaterialFromFiles; these functions read
+// the files (names made on Windows included), translate HLSL to GLSL or shader assembly to
+// ARB programs, and hand the result to the engine's GLSL or assembly material renderer.
+// A failing translation prints its diagnostics and gives -1, as the engine does for a
+// program that does not compile.
+// Needs: platform/hlsl_translate, platform/d3d_asm_translate, platform/file_lookup, the engine.
+#pragma once
+
+#include <irrlicht/irrlicht.h>
+
+#include <string>
+
+// Reads a whole shader file (looked up as data made on Windows); -1 with a trace when it cannot.
+int readShaderFile(const char* path, std::string* text);
+
+// Prints translation diagnostics as trace lines, one per line of `errors`.
+void printShaderDiagnostics(const std::string& errors);
+
+// An HLSL shader material: one or two HLSL files (an empty or null name leaves that stage to
+// the fixed-function pipeline), their entry points and Direct3D 9 targets (vs_1_1 to vs_3_0,
+// ps_1_1 to ps_3_0). Returns the new material type, or -1.
+irr::s32 addHlslShaderMaterial(irr::video::IGPUProgrammingServices* gpu, const char* vsFile, const char* vsEntry,
+                               irr::video::E_VERTEX_SHADER_TYPE vsTarget, const char* psFile, const char* psEntry,
+                               irr::video::E_PIXEL_SHADER_TYPE psTarget,
+                               irr::video::IShaderConstantSetCallBack* callback,
+                               irr::video::E_MATERIAL_TYPE baseMaterial, irr::s32 userData);
+
+// A shader-assembly material from a .vsh and a .psh file (an empty or null name leaves that
+// stage out). Constant register n of the assembly is program parameter n. Returns the new
+// material type, or -1.
+irr::s32 addAsmShaderMaterial(irr::video::IGPUProgrammingServices* gpu, const char* vsFile, const char* psFile,
+                              irr::video::IShaderConstantSetCallBack* callback,
+                              irr::video::E_MATERIAL_TYPE baseMaterial, irr::s32 userData);

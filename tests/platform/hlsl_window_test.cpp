@@ -1,0 +1,434 @@
+// HLSL materials drawn in a real OpenGL window: they must draw what Direct3D 9 drew.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <irrlicht/irrlicht.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/cube_texture.h"
+#include "platform/shader_compile.h"
+#include "support/test_paths.h"
+
+using namespace irr;
+
+namespace {
+
+const char* const kMedia = "/usr/share/doc/libirrlicht-dev/media/";
+const int kSize = 160;
+const video::SColor kBackground(255, 255, 0, 255);
+
+// One frame read back from the window, RGBA rows from the bottom.
+struct Frame {
+  std::vector<unsigned char> rgba;
+  const unsigned char* at(int x, int y) const { return &rgba[(y * kSize + x) * 4]; }
+  bool covered(int x, int y) const {
+    const unsigned char* p = at(x, y);
+    return !(p[0] == kBackground.getRed() && p[1] == kBackground.getGreen() && p[2] == kBackground.getBlue());
+  }
+};
+
+class HlslWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    device_ = createDevice(video::EDT_OPENGL, core::dimension2d<u32>(kSize, kSize), 32, false, false, false);
+    ASSERT_TRUE(device_) << "no OpenGL window (run under xvfb-run)";
+    device_->getLogger()->setLogLevel(ELL_ERROR);
+    driver_ = device_->getVideoDriver();
+    scene_ = device_->getSceneManager();
+    gpu_ = driver_->getGPUProgrammingServices();
+    ASSERT_TRUE(gpu_);
+    scene_->addCameraSceneNode(0, core::vector3df(20, 35, -80), core::vector3df(0, 5, 0));
+  }
+  void TearDown() override {
+    if (device_) device_->drop();
+  }
+
+  // Draws the scene and reads the back buffer before it is shown.
+  Frame draw() {
+    device_->run();
+    driver_->beginScene(true, true, kBackground);
+    scene_->drawAll();
+    Frame frame;
+    frame.rgba.resize(kSize * kSize * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+    driver_->endScene();
+    return frame;
+  }
+
+  IrrlichtDevice* device_ = nullptr;
+  video::IVideoDriver* driver_ = nullptr;
+  scene::ISceneManager* scene_ = nullptr;
+  video::IGPUProgrammingServices* gpu_ = nullptr;
+};
+
+// The counts of pixels that differ between two frames in coverage and beyond `tolerance`.
+struct FrameDifference {
+  int covered = 0;
+  int coverageDiffers = 0;
+  int colourDiffers = 0;
+};
+
+FrameDifference compare(const Frame& a, const Frame& b, int tolerance) {
+  FrameDifference d;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      d.covered += a.covered(x, y);
+      if (a.covered(x, y) != b.covered(x, y)) {
+        ++d.coverageDiffers;
+        continue;
+      }
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(a.at(x, y)[c] - b.at(x, y)[c]) > tolerance) {
+          ++d.colourDiffers;
+          break;
+        }
+    }
+  }
+  return d;
+}
+
+// How many pixels are covered, and how many of them show `colour` within `tolerance`.
+struct ColourCount {
+  int covered = 0;
+  int matching = 0;
+};
+
+ColourCount countColour(const Frame& frame, int red, int green, int blue, int tolerance) {
+  ColourCount count;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      if (!frame.covered(x, y)) continue;
+      ++count.covered;
+      const unsigned char* p = frame.at(x, y);
+      count.matching += std::abs(p[0] - red) <= tolerance && std::abs(p[1] - green) <= tolerance &&
+                        std::abs(p[2] - blue) <= tolerance;
+    }
+  return count;
+}
+
+// The constants of the engine's shader example, set by name as it sets them for HLSL and GLSL.
+class ExampleConstants : public video::IShaderConstantSetCallBack {
+ public:
+  explicit ExampleConstants(scene::ISceneManager* scene) : scene_(scene) {}
+  void OnSetConstants(video::IMaterialRendererServices* services, s32) override {
+    video::IVideoDriver* driver = services->getVideoDriver();
+    core::matrix4 invWorld = driver->getTransform(video::ETS_WORLD);
+    invWorld.makeInverse();
+    services->setVertexShaderConstant("mInvWorld", invWorld.pointer(), 16);
+    core::matrix4 worldViewProj = driver->getTransform(video::ETS_PROJECTION);
+    worldViewProj *= driver->getTransform(video::ETS_VIEW);
+    worldViewProj *= driver->getTransform(video::ETS_WORLD);
+    services->setVertexShaderConstant("mWorldViewProj", worldViewProj.pointer(), 16);
+    core::vector3df pos = scene_->getActiveCamera()->getAbsolutePosition();
+    services->setVertexShaderConstant("mLightPos", reinterpret_cast<f32*>(&pos), 3);
+    video::SColorf col(0.0f, 1.0f, 1.0f, 0.0f);
+    services->setVertexShaderConstant("mLightColor", reinterpret_cast<f32*>(&col), 4);
+    core::matrix4 world = driver->getTransform(video::ETS_WORLD);
+    world = world.getTransposed();
+    services->setVertexShaderConstant("mTransWorld", world.pointer(), 16);
+    s32 textureLayer = 0;
+    services->setPixelShaderConstant("myTexture", &textureLayer, 1);
+  }
+
+ private:
+  scene::ISceneManager* scene_;
+};
+
+TEST_F(HlslWindow, EngineExampleHlslDrawsLikeItsGlslTwin) {
+  std::string media = kMedia;
+  ExampleConstants* constants = new ExampleConstants(scene_);
+  s32 hlsl = addHlslShaderMaterial(gpu_, (media + "d3d9.hlsl").c_str(), "vertexMain", video::EVST_VS_1_1,
+                                   (media + "d3d9.hlsl").c_str(), "pixelMain", video::EPST_PS_1_1, constants,
+                                   video::EMT_SOLID, 0);
+  s32 glsl = gpu_->addHighLevelShaderMaterialFromFiles((media + "opengl.vert").c_str(), "vertexMain",
+                                                       video::EVST_VS_1_1, (media + "opengl.frag").c_str(),
+                                                       "pixelMain", video::EPST_PS_1_1, constants, video::EMT_SOLID);
+  constants->drop();
+  ASSERT_GE(hlsl, 0);
+  ASSERT_GE(glsl, 0);
+
+  scene::ISceneNode* cube = scene_->addCubeSceneNode(50);
+  cube->setRotation(core::vector3df(25, 40, 10));
+  cube->setMaterialTexture(0, driver_->getTexture((media + "wall.jpg").c_str()));
+  cube->setMaterialFlag(video::EMF_LIGHTING, false);
+
+  cube->setMaterialType((video::E_MATERIAL_TYPE)hlsl);
+  Frame translated = draw();
+  cube->setMaterialType((video::E_MATERIAL_TYPE)glsl);
+  Frame twin = draw();
+
+  FrameDifference d = compare(translated, twin, 3);
+  EXPECT_GT(d.covered, kSize * kSize / 5);
+  EXPECT_EQ(0, d.coverageDiffers);
+  EXPECT_EQ(0, d.colourDiffers);
+  // The light colour (0, 1, 1) must show: no red, some green and blue.
+  int lit = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      if (translated.covered(x, y) && translated.at(x, y)[1] > 60 && translated.at(x, y)[0] == 0) ++lit;
+  EXPECT_GT(lit, d.covered / 4);
+}
+
+// Sends the world-view-projection matrix under "M", as the engine holds it or transposed,
+// a direction "dir" and binds the system's cube textures of the material.
+class MatrixConstants : public video::IShaderConstantSetCallBack {
+ public:
+  bool transposed = false;
+  core::vector3df direction;
+  video::IVideoDriver* driver = nullptr;
+  void OnSetMaterial(const video::SMaterial& material) override { bindMaterialCubeTextures(driver, material); }
+  void OnSetConstants(video::IMaterialRendererServices* services, s32) override {
+    video::IVideoDriver* d = services->getVideoDriver();
+    core::matrix4 m = d->getTransform(video::ETS_PROJECTION);
+    m *= d->getTransform(video::ETS_VIEW);
+    m *= d->getTransform(video::ETS_WORLD);
+    if (transposed) m = m.getTransposed();
+    services->setVertexShaderConstant("M", m.pointer(), 16);
+    services->setPixelShaderConstant("dir", &direction.X, 3);
+  }
+};
+
+// Writes `text` as an HLSL file of this test and makes a material of two of its entries.
+s32 materialFromText(video::IGPUProgrammingServices* gpu, const std::string& text, const char* vsEntry,
+                     const char* psEntry, video::IShaderConstantSetCallBack* callback) {
+  std::string dir = scratchDirectory(std::string("hlsl_window_") +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::string path = writeTextFile(dir + "/shader.hlsl", text);
+  return addHlslShaderMaterial(gpu, path.c_str(), vsEntry, video::EVST_VS_1_1, path.c_str(), psEntry,
+                               video::EPST_PS_2_0, callback, video::EMT_SOLID, 0);
+}
+
+// A cube of edge 40 drawn with the entries "vmain" and "pmain" of `shader`; constants from
+// `constants`, or the plain matrix ones when it is null. Null when the material fails.
+scene::ISceneNode* cubeWithShader(scene::ISceneManager* scene, video::IGPUProgrammingServices* gpu,
+                                  const char* shader, MatrixConstants* constants) {
+  MatrixConstants* own = constants ? constants : new MatrixConstants;
+  s32 material = materialFromText(gpu, shader, "vmain", "pmain", own);
+  if (!constants) own->drop();
+  if (material < 0) return nullptr;
+  scene::ISceneNode* cube = scene->addCubeSceneNode(40);
+  cube->setMaterialType((video::E_MATERIAL_TYPE)material);
+  return cube;
+}
+
+const char* const kMatrixShader = R"(
+float4x4 M;
+float4 rowVector(float4 p : POSITION) : POSITION { return mul(p, M); }
+float4 columnVector(float4 p : POSITION) : POSITION { return mul(M, p); }
+float4 white() : COLOR { return float4(1, 1, 1, 1); }
+)";
+
+TEST_F(HlslWindow, MatrixConstantsMeanWhatTheyMeantOnDirect3D9) {
+  MatrixConstants* constants = new MatrixConstants;
+  s32 rowVector = materialFromText(gpu_, kMatrixShader, "rowVector", "white", constants);
+  s32 columnVector = materialFromText(gpu_, kMatrixShader, "columnVector", "white", constants);
+  ASSERT_GE(rowVector, 0);
+  ASSERT_GE(columnVector, 0);
+
+  // A transform that no transposition leaves alone: moved, turned and stretched unevenly.
+  scene::ISceneNode* cube = scene_->addCubeSceneNode(30);
+  cube->setPosition(core::vector3df(8, -4, 6));
+  cube->setRotation(core::vector3df(15, 50, -20));
+  cube->setScale(core::vector3df(1.4f, 0.6f, 1.0f));
+  cube->setMaterialFlag(video::EMF_LIGHTING, false);
+  cube->setMaterialType(video::EMT_SOLID);
+  Frame fixedFunction = draw();
+
+  struct Case {
+    const char* what;
+    s32 material;
+    bool transposed;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"mul(v, M) with the engine's matrix", rowVector, false, true},
+      {"mul(M, v) with its transpose", columnVector, true, true},
+      {"mul(v, M) with the transpose", rowVector, true, false},
+      {"mul(M, v) with the engine's matrix", columnVector, false, false},
+  };
+  for (const Case& c : cases) {
+    constants->transposed = c.transposed;
+    cube->setMaterialType((video::E_MATERIAL_TYPE)c.material);
+    FrameDifference d = compare(draw(), fixedFunction, 255);
+    if (c.matches) {
+      EXPECT_GT(d.covered, 1000) << c.what;
+      EXPECT_EQ(0, d.coverageDiffers) << c.what;
+    } else {
+      EXPECT_GT(d.coverageDiffers, 500) << c.what;
+    }
+  }
+  constants->drop();
+}
+
+TEST_F(HlslWindow, VaryingsLinkBySemanticNotByOrder) {
+  const char* shader = R"(
+float4x4 M;
+struct VertexOut {
+  float4 position : POSITION;
+  float4 a : TEXCOORD1;
+  float3 b : NORMAL;
+  float2 c : TEXCOORD0;
+  float4 d : COLOR0;
+  float4 e : TANGENT;
+};
+VertexOut vmain(float4 p : POSITION) {
+  VertexOut o;
+  o.position = mul(p, M);
+  o.a = float4(0.2, 0.9, 0.9, 0.9);
+  o.b = float3(0.9, 0.4, 0.9);
+  o.c = float2(0.9, 0.6);
+  o.d = float4(0.9, 0.9, 0.9, 0.8);
+  o.e = float4(0.3, 0.9, 0.9, 0.9);
+  return o;
+}
+float4 pmain(float2 c : TEXCOORD0, float4 e : TANGENT, float4 d : COLOR0, float4 never : BINORMAL,
+             float3 b : NORMAL, float4 a : TEXCOORD1) : COLOR {
+  return float4(a.x + e.x + never.x, b.y, c.y + d.w - 0.8, 1);
+}
+)";
+  scene::ISceneNode* cube = cubeWithShader(scene_, gpu_, shader, nullptr);
+  ASSERT_TRUE(cube);
+  ColourCount count = countColour(draw(), 128, 102, 153, 2);
+  EXPECT_GT(count.covered, 1000);
+  EXPECT_EQ(count.covered, count.matching);
+}
+
+// A texture of one colour.
+video::ITexture* solidTexture(video::IVideoDriver* driver, const char* name, video::SColor colour) {
+  video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2d<u32>(4, 4));
+  image->fill(colour);
+  video::ITexture* texture = driver->addTexture(name, image);
+  image->drop();
+  return texture;
+}
+
+TEST_F(HlslWindow, SamplersReadTheStageOfTheirRegisterOrTheNextFree) {
+  const char* shader = R"(
+float4x4 M;
+sampler2D second : register(s1);
+sampler2D first;
+sampler2D third;
+struct VertexOut { float4 position : POSITION; float2 uv : TEXCOORD0; };
+VertexOut vmain(float4 p : POSITION, float2 uv : TEXCOORD0) {
+  VertexOut o;
+  o.position = mul(p, M);
+  o.uv = uv;
+  return o;
+}
+float4 pmain(float2 uv : TEXCOORD0) : COLOR {
+  return float4(tex2D(first, uv).r, tex2D(second, uv).g, tex2D(third, uv).b, 1);
+}
+)";
+  scene::ISceneNode* cube = cubeWithShader(scene_, gpu_, shader, nullptr);
+  ASSERT_TRUE(cube);
+  cube->setMaterialTexture(0, solidTexture(driver_, "red", video::SColor(255, 255, 0, 0)));
+  cube->setMaterialTexture(1, solidTexture(driver_, "green", video::SColor(255, 0, 255, 0)));
+  cube->setMaterialTexture(2, solidTexture(driver_, "blue", video::SColor(255, 0, 0, 255)));
+  ColourCount count = countColour(draw(), 255, 255, 255, 0);
+  EXPECT_GT(count.covered, 1000);
+  EXPECT_EQ(count.covered, count.matching);
+}
+
+TEST_F(HlslWindow, PixelProgramAloneReadsTheFixedFunctionOutputs) {
+  std::string path = writeTextFile(scratchDirectory("hlsl_window_pixel_only") + "/tint.hlsl", R"(
+sampler2D base;
+float4 pmain(float4 colour : COLOR0, float2 uv : TEXCOORD0) : COLOR { return tex2D(base, uv) * colour * 0.5; }
+)");
+  s32 material = addHlslShaderMaterial(gpu_, "", "vertexMain", video::EVST_VS_1_1, path.c_str(), "pmain",
+                                       video::EPST_PS_2_0, nullptr, video::EMT_SOLID, 0);
+  ASSERT_GE(material, 0);
+  scene::ISceneNode* cube = scene_->addCubeSceneNode(40);
+  cube->setRotation(core::vector3df(20, 30, 0));
+  cube->setMaterialFlag(video::EMF_LIGHTING, false);
+  cube->setMaterialTexture(0, solidTexture(driver_, "yellow", video::SColor(255, 255, 255, 0)));
+  Frame fixedFunction = draw();
+  cube->setMaterialType((video::E_MATERIAL_TYPE)material);
+  Frame frame = draw();
+  EXPECT_EQ(0, compare(frame, fixedFunction, 255).coverageDiffers);
+  ColourCount count = countColour(frame, 128, 128, 0, 1);
+  EXPECT_GT(count.covered, 1000);
+  EXPECT_EQ(count.covered, count.matching);
+}
+
+TEST_F(HlslWindow, CubeSamplerReadsTheFaceOfTheDirection) {
+  const char* shader = R"(
+float4x4 M;
+float3 dir;
+samplerCUBE environment;
+float4 vmain(float4 p : POSITION) : POSITION { return mul(p, M); }
+float4 pmain() : COLOR { return texCUBE(environment, dir); }
+)";
+  const video::SColor faces[6] = {{255, 255, 0, 0},   {255, 0, 255, 0},   {255, 0, 0, 255},
+                                  {255, 255, 255, 0}, {255, 0, 255, 255}, {255, 255, 0, 255 / 2}};
+  video::IImage* images[6];
+  for (int i = 0; i < 6; ++i) {
+    images[i] = driver_->createImage(video::ECF_A8R8G8B8, core::dimension2d<u32>(8, 8));
+    images[i]->fill(faces[i]);
+  }
+  video::ITexture* cubeMap =
+      addTextureCUBE(driver_, "faces", images[0], images[1], images[2], images[3], images[4], images[5]);
+  for (video::IImage* image : images) image->drop();
+  ASSERT_TRUE(cubeMap);
+
+  MatrixConstants* constants = new MatrixConstants;
+  constants->driver = driver_;
+  scene::ISceneNode* cube = cubeWithShader(scene_, gpu_, shader, constants);
+  ASSERT_TRUE(cube);
+  cube->setMaterialTexture(0, cubeMap);
+  const core::vector3df directions[6] = {{1, 0.2f, 0.1f}, {-1, 0.1f, 0.2f}, {0.2f, 1, 0.1f},
+                                         {0.1f, -1, 0.2f}, {0.2f, 0.1f, 1}, {0.1f, 0.2f, -1}};
+  for (int i = 0; i < 6; ++i) {
+    constants->direction = directions[i];
+    Frame frame = draw();
+    const unsigned char* centre = frame.at(kSize / 2, kSize / 2);
+    EXPECT_NEAR(faces[i].getRed(), centre[0], 2) << "face " << i;
+    EXPECT_NEAR(faces[i].getGreen(), centre[1], 2) << "face " << i;
+    EXPECT_NEAR(faces[i].getBlue(), centre[2], 2) << "face " << i;
+  }
+  constants->drop();
+  cube->remove();
+  releaseCubeTextures();
+}
+
+TEST_F(HlslWindow, FailuresPrintDiagnosticsAndGiveMinusOne) {
+  std::string dir = scratchDirectory("hlsl_window_failures");
+  std::string bad = writeTextFile(dir + "/bad.hlsl",
+                                  "float4x4 M;\nfloat4 vmain(float4 p : POSITION) : POSITION {\n"
+                                  "  return mul(p, Q);\n}\nfloat4 pmain() : COLOR { return 1; }\n");
+  std::string good = writeTextFile(dir + "/good.hlsl",
+                                   "float4 vmain(float4 p : POSITION, float4 w : BLENDWEIGHT) : POSITION {"
+                                   " return p * w; }\nfloat4 plain(float4 p : POSITION) : POSITION { return p; }\n"
+                                   "float4 pmain() : COLOR { return 1; }\n");
+  struct Case {
+    std::string what;
+    std::string file;
+    const char* vsEntry;
+    video::E_VERTEX_SHADER_TYPE vsTarget;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"syntax", bad, "vmain", video::EVST_VS_1_1, bad + ":3: 'Q' : unknown variable"},
+      {"missing entry", good, "nowhere", video::EVST_VS_1_1, "entry point 'nowhere' not found"},
+      {"missing file", dir + "/absent.hlsl", "vmain", video::EVST_VS_1_1,
+       "Could not open shader file '" + dir + "/absent.hlsl'"},
+      {"not a Direct3D 9 target", good, "plain", video::EVST_VS_4_0, "vs_4_0"},
+      {"input without engine array", good, "vmain", video::EVST_VS_1_1, "BLENDWEIGHT0"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    s32 material = addHlslShaderMaterial(gpu_, c.file.c_str(), c.vsEntry, c.vsTarget, c.file.c_str(), "pmain",
+                                         video::EPST_PS_2_0, nullptr, video::EMT_SOLID, 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(-1, material) << c.what;
+    EXPECT_NE(std::string::npos, out.find(c.printed)) << c.what << ": " << out;
+  }
+  EXPECT_GE(addHlslShaderMaterial(gpu_, good.c_str(), "plain", video::EVST_VS_1_1, good.c_str(), "pmain",
+                                  video::EPST_PS_2_0, nullptr, video::EMT_SOLID, 0), 0);
+}
+
+}  // namespace
