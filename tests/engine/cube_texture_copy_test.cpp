@@ -84,6 +84,16 @@ TEST(CubeTextureCopy, ScaledFacesTakeTheNearestLowerPixel) {
   }
 }
 
+TEST(CubeTextureCopy, NonSquareFacesAreFittedToTheEdgeOnBothAxes) {
+  NullEngine engine;
+  IImage* face = engine.patternFace(ECF_A8R8G8B8, 100, 50);
+  std::vector<u32> texels(64 * 64, 0xDEADBEEF);
+  ASSERT_TRUE(copyCubeFace(face, ECF_A8R8G8B8, 64, texels.data(), 64));
+  EXPECT_EQ(texels[63 * 64 + 63], SColor(255, 98, 49, 7).color);  // steps 1.5625 and 0.78125
+  EXPECT_EQ(texels[2 * 64 + 2], SColor(255, 3, 1, 7).color);
+  face->drop();
+}
+
 TEST(CubeTextureCopy, OpaqueFacesGiveFullAlphaAndSixteenBitsKeepOneAlphaBit) {
   NullEngine engine;
   // JPEG-like faces without alpha become opaque 32-bit texels.
