@@ -1,0 +1,199 @@
+// Baked text scene: defaults, frame sampling with repetition of the previous sample, the
+// "Null" and range rules, number syntax, key case, and scenes that must be refused.
+#include <gtest/gtest.h>
+
+#include <iniparser/iniparser.h>
+
+#include <string>
+
+#include "scene/baked_scene.h"
+#include "support/test_paths.h"
+
+namespace {
+
+BakedScene* loadText(const std::string& name, const std::string& text) {
+  std::string path = writeTextFile(scratchDirectory("baked_scene_" + name) + "/scene.lws.ini", text);
+  return loadBakedScene(path.c_str());
+}
+
+void expectVector(SceneVector v, float x, float y, float z) {
+  EXPECT_FLOAT_EQ(v.x, x);
+  EXPECT_FLOAT_EQ(v.y, y);
+  EXPECT_FLOAT_EQ(v.z, z);
+}
+
+TEST(BakedScene, OnlySceneSectionTakesDefaults) {
+  BakedScene* s = loadText("defaults", "[Scene]\nname = Intro\n");
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(s->name, "Intro");
+  EXPECT_EQ(s->fps, 30);
+  EXPECT_EQ(s->framestart, 0);
+  EXPECT_EQ(s->frameend, 0);
+  EXPECT_EQ(s->framestep, 1);
+  EXPECT_EQ(s->backdroptype, 1);
+  expectVector(s->backdropcolor, 1, 1, 1);
+  EXPECT_EQ(s->totallights, 0);
+  EXPECT_EQ(s->totalmeshs, 0);
+  EXPECT_EQ(bakedFrameCount(s), 1);
+  expectVector(s->camera->pos[0], 1, 1, 1);
+  expectVector(s->camera->rot[0], 1, 1, 1);
+  EXPECT_EQ(s->camera->fovAngles[0], 0.0f);
+  EXPECT_EQ(s->camera->fovAngles[1], 0.0f);
+  freeBakedScene(s);
+}
+
+TEST(BakedScene, SamplesEveryStepAndRepeatsThePreviousSample) {
+  BakedScene* s = loadText("step",
+                           "[Scene]\nframestart = 10\nframeend = 20\nframestep = 3\n"
+                           "[Camera]\nfovAngles.0 = 45 30\n"
+                           "pos.10 = 1 2 3\npos.11 = 9 9 9\npos.16 = 4 5\npos.20 = 8 8 8\n"
+                           "rot.13 = 0 90 0\n");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(bakedFrameCount(s), 4);  // frames 10, 13, 16, 19
+  EXPECT_EQ(s->camera->fovAngles[0], 45.0f);
+  EXPECT_EQ(s->camera->fovAngles[1], 30.0f);
+  struct {
+    float pos[3], rot[3];
+  } expected[] = {
+      {{1, 2, 3}, {1, 1, 1}},   // before the first rotation key: (1, 1, 1)
+      {{1, 2, 3}, {0, 90, 0}},  // frame 11 is never read
+      {{4, 5, 3}, {0, 90, 0}},  // a missing component repeats the previous one
+      {{4, 5, 3}, {0, 90, 0}},  // frame 20 is not a sampled frame
+  };
+  for (int k = 0; k < 4; k++) {
+    SCOPED_TRACE(k);
+    expectVector(s->camera->pos[k], expected[k].pos[0], expected[k].pos[1], expected[k].pos[2]);
+    expectVector(s->camera->rot[k], expected[k].rot[0], expected[k].rot[1], expected[k].rot[2]);
+  }
+  freeBakedScene(s);
+}
+
+TEST(BakedScene, MeshKeysFlagsAndTheNullRule) {
+  BakedScene* s = loadText("meshes",
+                           "[Scene]\nframeend = 2\ntotalmeshs = 3\n"
+                           "[Mesh.0]\nname = Ship\nfilename = objects/ship.lwo\nisscalechange = 1\n"
+                           "surf.1.transparency = 0.25\nsurf.1.translucency = 0.5\n"
+                           "pos.0 = 1 2 3\npos.1 = 7 7 7\nrot.2 = 5 5 5\n"
+                           "scale.1 = 2 2 2\n"
+                           "[Mesh.1]\nfilename = NullObject\nnull = 0\nisanimated = 1\npos.1 = 3 3 3\n"
+                           "[Mesh.2]\nfilename = nullobject.lwo\n");
+  ASSERT_NE(s, nullptr);
+  const BakedMesh& ship = s->meshes[0];
+  EXPECT_STREQ(ship.name, "Ship");
+  EXPECT_STREQ(ship.filename, "objects/ship.lwo");
+  EXPECT_EQ(ship.null, 0);
+  EXPECT_EQ(ship.isanimated, 0);
+  EXPECT_EQ(ship.isscalechange, 1);
+  EXPECT_FLOAT_EQ(ship.transparency, 0.25f);
+  EXPECT_FLOAT_EQ(ship.translucency, 0.5f);
+  expectVector(ship.pos[0], 1, 2, 3);  // only the first frame's pos and rot are read
+  expectVector(ship.rot[0], 1, 1, 1);
+  expectVector(ship.scale[0], 1, 1, 1);
+  expectVector(ship.scale[1], 2, 2, 2);
+  expectVector(ship.scale[2], 2, 2, 2);
+
+  EXPECT_EQ(s->meshes[1].null, 1);  // "Null" in the file name wins over null = 0
+  expectVector(s->meshes[1].pos[0], 1, 1, 1);
+  expectVector(s->meshes[1].pos[2], 3, 3, 3);
+  EXPECT_EQ(s->meshes[2].null, 0);  // lower-case "null" is not recognised
+  EXPECT_STREQ(s->meshes[2].name, "");
+  freeBakedScene(s);
+}
+
+TEST(BakedScene, LightKeysAndTheRangeRule) {
+  BakedScene* s = loadText("lights",
+                           "[Scene]\ntotallights = 4\n"
+                           "[Light.0]\nname = Sun\nrange = 50\n"
+                           "[Light.1]\nflags = 1 0 0 0 0 7\ntype = 3\nshadowtype = 2\nconeangles = 30 40\n"
+                           "color = 0.5 2 -1\nambient = 0.1 0.2 0.3\nintensity = 0.75\nisanimated = 0\n"
+                           "[Light.2]\nflags = 1 0 0 0 0 0\nrange = 25.5\n"
+                           "[Light.3]\nflags = 0\nrange = 25.5\n");
+  ASSERT_NE(s, nullptr);
+  const BakedLight* l = s->lights;
+  EXPECT_STREQ(l[0].name, "Sun");
+  EXPECT_EQ(l[0].range, 10000.0f);  // no flags: flag 0 is 0
+  EXPECT_EQ(l[0].type, 1);
+  EXPECT_EQ(l[0].shadowtype, 1);
+  EXPECT_EQ(l[0].coneangles[0], 0.0f);
+  EXPECT_EQ(l[0].coneangles[1], 0.0f);
+  EXPECT_EQ(l[0].isanimated, 1);
+  EXPECT_EQ(l[0].intensity, 1.0f);
+  expectVector(l[0].color, 1, 1, 1);
+  expectVector(l[0].ambient, 1, 1, 1);
+  const int32_t defaultFlags[6] = {0, 1, 1, 1, 1, 1};
+  for (int f = 0; f < 6; f++) EXPECT_EQ(l[0].flags[f], defaultFlags[f]);
+
+  EXPECT_EQ(l[1].range, 1.0f);  // flag 1, no range key
+  EXPECT_EQ(l[1].type, 3);
+  EXPECT_EQ(l[1].shadowtype, 2);
+  EXPECT_EQ(l[1].coneangles[0], 30.0f);
+  EXPECT_EQ(l[1].coneangles[1], 40.0f);
+  expectVector(l[1].color, 0.5f, 2, -1);  // stored unclamped
+  expectVector(l[1].ambient, 0.1f, 0.2f, 0.3f);
+  EXPECT_EQ(l[1].intensity, 0.75f);
+  EXPECT_EQ(l[1].isanimated, 0);
+  EXPECT_EQ(l[1].flags[5], 7);
+  EXPECT_FLOAT_EQ(l[2].range, 25.5f);
+  EXPECT_EQ(l[3].range, 10000.0f);
+  EXPECT_EQ(l[3].flags[1], 1);  // components the value lacks keep their defaults
+  freeBakedScene(s);
+}
+
+TEST(BakedScene, NumberSyntaxAndKeyCase) {
+  BakedScene* s = loadText("syntax",
+                           "[SCENE]\nFPS = 0x10\nFrameEnd = 010\nframestep = abc\n"
+                           "BackdropColor = 0.5\n");
+  ASSERT_EQ(s, nullptr);  // a non-numeric step reads as 0: no scene
+  s = loadText("syntax2", "[SCENE]\nFPS = 0x10\nFrameEnd = 010\nBackdropColor = 0.5\n[camera]\nPOS.3 = 4 4 4\n");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->fps, 16);
+  EXPECT_EQ(s->frameend, 8);
+  expectVector(s->backdropcolor, 0.5f, 1, 1);
+  expectVector(s->camera->pos[3], 4, 4, 4);
+  freeBakedScene(s);
+}
+
+TEST(BakedScene, RefusesScenesItCannotHold) {
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"step0", "[Scene]\nframestep = 0\n"},
+      {"stepneg", "[Scene]\nframestep = -2\nframeend = 10\n"},
+      {"backwards", "[Scene]\nframestart = 10\nframeend = 5\n"},
+      {"meshesneg", "[Scene]\ntotalmeshs = -1\n"},
+      {"lightsneg", "[Scene]\ntotallights = -5\n"},
+      {"huge", "[Scene]\nframestart = -2000000000\nframeend = 2000000000\n"},
+      {"manymeshes", "[Scene]\ntotalmeshs = 2000000000\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BakedScene* s = loadText(c.name, c.text);
+    EXPECT_EQ(s, nullptr);
+    freeBakedScene(s);
+  }
+  EXPECT_EQ(loadBakedScene("/nonexistent/scene.lws.ini"), nullptr);
+  freeBakedScene(nullptr);
+}
+
+TEST(BakedScene, SectionNamedLikeAKeyIsAbsent) {
+  BakedScene* s = loadText("sectionkey", "[Scene]\nframeend = 1\n[Scene:fps]\n[Camera:pos.0]\n");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->fps, 30);
+  expectVector(s->camera->pos[0], 1, 1, 1);
+  freeBakedScene(s);
+}
+
+TEST(BakedScene, IniGetVector3) {
+  std::string path = writeTextFile(scratchDirectory("baked_vector") + "/v.ini", "[A]\nfull = 1 2 3\npart = 4\n");
+  dictionary* ini = iniparser_load(path.c_str());
+  ASSERT_NE(ini, nullptr);
+  expectVector(iniGetVector3(ini, "A:full", 9, 9, 9), 1, 2, 3);
+  expectVector(iniGetVector3(ini, "a:PART", 9, 8, 7), 4, 8, 7);
+  expectVector(iniGetVector3(ini, "A:none", 9, 8, 7), 9, 8, 7);
+  expectVector(iniGetVector3(ini, nullptr, 9, 8, 7), 9, 8, 7);
+  expectVector(iniGetVector3(nullptr, "A:full", 9, 8, 7), 9, 8, 7);
+  iniparser_freedict(ini);
+}
+
+}  // namespace
