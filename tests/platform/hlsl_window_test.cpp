@@ -1,16 +1,18 @@
 // HLSL materials drawn in a real OpenGL window: they must draw what Direct3D 9 drew.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
 #include <irrlicht/irrlicht.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/cube_texture.h"
+#include "app/engine_singletons.h"
 #include "platform/shader_compile.h"
 #include "support/test_paths.h"
+#include "support/window_harness.h"
 
 using namespace irr;
 
@@ -20,47 +22,42 @@ const char* const kMedia = "/usr/share/doc/libirrlicht-dev/media/";
 const int kSize = 160;
 const video::SColor kBackground(255, 255, 0, 255);
 
-// One frame read back from the window, RGBA rows from the bottom.
+// One frame read back from the window, with its pixels as red, green and blue bytes.
 struct Frame {
-  std::vector<unsigned char> rgba;
-  const unsigned char* at(int x, int y) const { return &rgba[(y * kSize + x) * 4]; }
-  bool covered(int x, int y) const {
-    const unsigned char* p = at(x, y);
-    return !(p[0] == kBackground.getRed() && p[1] == kBackground.getGreen() && p[2] == kBackground.getBlue());
+  FrameImage image;
+  std::array<int, 3> at(int x, int y) const {
+    uint32_t p = framePixel(&image, x, y);
+    return {(int)(p >> 16) & 0xFF, (int)(p >> 8) & 0xFF, (int)p & 0xFF};
   }
+  bool covered(int x, int y) const { return (framePixel(&image, x, y) & 0xFFFFFF) != (kBackground.color & 0xFFFFFF); }
 };
 
+// The program's own device, with a camera of the test's looking at the origin.
 class HlslWindow : public testing::Test {
  protected:
   void SetUp() override {
-    device_ = createDevice(video::EDT_OPENGL, core::dimension2d<u32>(kSize, kSize), 32, false, false, false);
-    ASSERT_TRUE(device_) << "no OpenGL window (run under xvfb-run)";
-    device_->getLogger()->setLogLevel(ELL_ERROR);
-    driver_ = device_->getVideoDriver();
-    scene_ = device_->getSceneManager();
-    gpu_ = driver_->getGPUProgrammingServices();
+    REQUIRE_DISPLAY();
+    ASSERT_EQ(0, startTestDevice(kSize, kSize));
+    device->getLogger()->setLogLevel(ELL_ERROR);
+    driver_ = driver;
+    scene_ = sceneManager;
+    gpu_ = driver->getGPUProgrammingServices();
     ASSERT_TRUE(gpu_);
-    scene_->addCameraSceneNode(0, core::vector3df(20, 35, -80), core::vector3df(0, 5, 0));
-  }
-  void TearDown() override {
-    if (device_) device_->drop();
+    scene::ICameraSceneNode* view = scene_->addCameraSceneNode(0, core::vector3df(20, 35, -80), core::vector3df(0, 5, 0));
+    scene_->setActiveCamera(view);
   }
 
   // Draws the scene and reads the back buffer before it is shown.
   Frame draw() {
-    device_->run();
+    pumpDevice();
     driver_->beginScene(true, true, kBackground);
     scene_->drawAll();
     Frame frame;
-    frame.rgba.resize(kSize * kSize * 4);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+    readBackBuffer(&frame.image);
     driver_->endScene();
     return frame;
   }
 
-  IrrlichtDevice* device_ = nullptr;
   video::IVideoDriver* driver_ = nullptr;
   scene::ISceneManager* scene_ = nullptr;
   video::IGPUProgrammingServices* gpu_ = nullptr;
@@ -104,7 +101,7 @@ ColourCount countColour(const Frame& frame, int red, int green, int blue, int to
     for (int x = 0; x < kSize; ++x) {
       if (!frame.covered(x, y)) continue;
       ++count.covered;
-      const unsigned char* p = frame.at(x, y);
+      std::array<int, 3> p = frame.at(x, y);
       count.matching += std::abs(p[0] - red) <= tolerance && std::abs(p[1] - green) <= tolerance &&
                         std::abs(p[2] - blue) <= tolerance;
     }
@@ -385,7 +382,7 @@ float4 pmain() : COLOR { return texCUBE(environment, dir); }
   for (int i = 0; i < 6; ++i) {
     constants->direction = directions[i];
     Frame frame = draw();
-    const unsigned char* centre = frame.at(kSize / 2, kSize / 2);
+    std::array<int, 3> centre = frame.at(kSize / 2, kSize / 2);
     EXPECT_NEAR(faces[i].getRed(), centre[0], 2) << "face " << i;
     EXPECT_NEAR(faces[i].getGreen(), centre[1], 2) << "face " << i;
     EXPECT_NEAR(faces[i].getBlue(), centre[2], 2) << "face " << i;
