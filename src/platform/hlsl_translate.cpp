@@ -30,8 +30,16 @@ struct InterfaceVariable {
 };
 
 struct SamplerDeclaration {
-  std::string name;
+  uint32_t id;
+  std::string hlslName;
+  std::string glslName;
   int registerIndex;  // -1 without a register
+};
+
+// A block of globals with the HLSL names of its members.
+struct GlobalBlock {
+  uint32_t type;
+  std::vector<std::string> memberNames;
 };
 
 // What one program becomes before the wrapper is written.
@@ -40,11 +48,15 @@ struct StageResult {
   std::vector<InterfaceVariable> inputs;
   std::vector<InterfaceVariable> outputs;
   std::vector<SamplerDeclaration> samplers;
+  std::vector<GlobalBlock> blocks;
+  std::vector<std::pair<std::string, std::string>> renamed;  // HLSL name, GLSL name
+  bool usesTargetHeight = false;
 };
 
 const char* const kEntryName = "volq_entry";
 const char* const kBlockName = "volqGlobalsBlock";
 const char* const kBlockInstance = "volqGlobals";
+const char* const kTargetHeightName = HLSL_TARGET_HEIGHT_UNIFORM;
 
 Semantic parseSemantic(const std::string& text) {
   Semantic s;
@@ -181,6 +193,9 @@ int prepareInterface(spirv_cross::ParsedIR& ir, StageResult* result, const char*
       ir.set_name(type.self, kBlockName + suffix);
       std::set<uint32_t> seen;
       readMatricesRowByRow(ir, type.self, &seen);
+      GlobalBlock block{type.self, {}};
+      for (const auto& member : ir.meta[type.self].members) block.memberNames.push_back(member.alias);
+      result->blocks.push_back(block);
     } else if (variable.storage == spv::StorageClassUniformConstant) {
       if (type.basetype != SPIRType::SampledImage) {
         *errors += std::string(fileName) + ": '" + ir.get_name(id) +
@@ -188,7 +203,7 @@ int prepareInterface(spirv_cross::ParsedIR& ir, StageResult* result, const char*
         ++failures;
         return;
       }
-      result->samplers.push_back({ir.get_name(id), -1});
+      result->samplers.push_back({id, ir.get_name(id), std::string(), -1});
     }
   });
   return failures ? -1 : 0;
@@ -239,6 +254,16 @@ int crossCompile(std::vector<uint32_t> spirv, StageResult* result, const char* f
   options.emit_uniform_buffer_as_plain_uniforms = true;
   compiler.set_common_options(options);
   result->glsl = compiler.compile();
+  // Names that are reserved in GLSL come out changed; the callers' names must still reach them.
+  for (const GlobalBlock& block : result->blocks)
+    for (uint32_t i = 0; i < block.memberNames.size(); ++i) {
+      const std::string& glslName = compiler.get_member_name(block.type, i);
+      if (glslName != block.memberNames[i]) result->renamed.push_back({block.memberNames[i], glslName});
+    }
+  for (SamplerDeclaration& sampler : result->samplers) {
+    sampler.glslName = compiler.get_name(sampler.id);
+    if (sampler.glslName != sampler.hlslName) result->renamed.push_back({sampler.hlslName, sampler.glslName});
+  }
 
   std::string entry = "\nvoid main()\n";
   size_t at = result->glsl.find(entry);
@@ -259,7 +284,7 @@ int translateStage(const HlslStageSource* source, EShLanguage stage, StageResult
   if (compileToSpirv(source, stage, &spirv, &registers, errors) != 0) return -1;
   if (crossCompile(std::move(spirv), result, fileName, errors) != 0) return -1;
   for (SamplerDeclaration& sampler : result->samplers) {
-    auto found = registers.find(sampler.name);
+    auto found = registers.find(sampler.hlslName);
     if (found != registers.end()) sampler.registerIndex = found->second;
   }
   return 0;
@@ -361,7 +386,7 @@ int writeVertexMain(const StageResult& stage, const std::set<std::string>& pixel
 
 // The pixel program's main: inputs from the varyings, the entry, outputs to the frame buffer.
 int writePixelMain(const StageResult& stage, const char* fileName, std::string* glsl, std::set<std::string>* varyings,
-                   std::string* errors) {
+                   HlslTranslation* result, std::string* errors) {
   std::string declarations, body;
   for (const InterfaceVariable& in : stage.inputs) {
     const Semantic& s = in.semantic;
@@ -369,7 +394,12 @@ int writePixelMain(const StageResult& stage, const char* fileName, std::string* 
     if (fixedVarying(s, true, &varying)) {
       body += "    " + in.global + " = " + narrow(varying, 4, in.components) + ";\n";
     } else if ((s.base == "VPOS" || s.base == "POSITION") && s.index == 0) {
-      body += "    " + in.global + " = " + narrow("gl_FragCoord", 4, in.components) + ";\n";
+      // Direct3D 9 counts whole pixels from the top of the render target.
+      std::string position = std::string("vec4(gl_FragCoord.x - 0.5, ") + kTargetHeightName +
+                             " - gl_FragCoord.y - 0.5, gl_FragCoord.zw)";
+      body += "    " + in.global + " = " + narrow(position, 4, in.components) + ";\n";
+      if (!result->usesTargetHeight) declarations += std::string("uniform float ") + kTargetHeightName + ";\n";
+      result->usesTargetHeight = true;
     } else if (s.base == "VFACE" && s.index == 0) {
       body += "    " + in.global + " = " + narrow("vec4(gl_FrontFacing ? 1.0 : -1.0)", 4, in.components) + ";\n";
     } else if (s.base == "FOG" && s.index == 0) {
@@ -425,10 +455,10 @@ void assignSamplerUnits(const std::vector<std::pair<const HlslStageSource*, Stag
   std::vector<std::pair<size_t, std::string>> unregistered;
   for (const auto& stage : stages) {
     for (const SamplerDeclaration& sampler : stage.second->samplers) {
-      if (registers.count(sampler.name)) continue;
-      registers[sampler.name] = sampler.registerIndex;
+      if (registers.count(sampler.glslName)) continue;
+      registers[sampler.glslName] = sampler.registerIndex;
       if (sampler.registerIndex < 0)
-        unregistered.push_back({declarationPosition(stage.first, sampler.name), sampler.name});
+        unregistered.push_back({declarationPosition(stage.first, sampler.hlslName), sampler.glslName});
     }
   }
   std::set<int> taken;
@@ -466,12 +496,16 @@ int translate(const HlslStageSource* vertex, const HlslStageSource* pixel, HlslT
   std::set<std::string> pixelVaryings;
   if (pixel) {
     if (translateStage(pixel, EShLangFragment, &pixelStage, errors) != 0) return -1;
-    if (writePixelMain(pixelStage, pixel->fileName, &out->pixelGlsl, &pixelVaryings, errors) != 0) return -1;
+    if (writePixelMain(pixelStage, pixel->fileName, &out->pixelGlsl, &pixelVaryings, out, errors) != 0) return -1;
     stages.push_back({pixel, &pixelStage});
   }
   if (vertex && writeVertexMain(vertexStage, pixelVaryings, vertex->fileName, &out->vertexGlsl, errors) != 0)
     return -1;
   assignSamplerUnits(stages, &out->samplers);
+  std::set<std::pair<std::string, std::string>> renamed;
+  for (const auto& stage : stages)
+    for (const auto& names : stage.second->renamed)
+      if (renamed.insert(names).second) out->renamedUniforms.push_back(names);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 //   BINORMAL the texture coordinates 1 and 2 where the engine puts them);
 // - the vertex POSITION output is the clip position, and the other outputs reach the pixel
 //   program's inputs by semantic (COLORn and TEXCOORDn through the fixed-function varyings);
+// - VPOS counts whole pixels from the top, as on Direct3D 9;
 // - samplers are given the texture stage of their register, or the next free one in
 //   declaration order (the caller sets them, see `samplers`).
 // Needs: glslang (with ENABLE_HLSL), SPIRV-Tools and SPIRV-Cross; nothing of the engine.
@@ -37,7 +38,13 @@ struct HlslTranslation {
   std::string vertexGlsl;  // empty when there is no vertex program
   std::string pixelGlsl;   // empty when there is no pixel program
   std::vector<HlslSamplerUnit> samplers;
+  // Constants whose HLSL names are reserved words of GLSL carry another name there.
+  std::vector<std::pair<std::string, std::string>> renamedUniforms;  // HLSL name, GLSL name
+  // The pixel program reads VPOS: the caller sets this float uniform to the render target's height.
+  bool usesTargetHeight = false;
 };
+
+#define HLSL_TARGET_HEIGHT_UNIFORM "volq_targetHeight"
 
 // Translates the two programs (either may be nullptr: the fixed-function stage stays).
 // Returns 0, or -1 with the compiler's diagnostics (file and line) in `errors`.

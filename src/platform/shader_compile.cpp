@@ -53,14 +53,65 @@ void printShaderDiagnostics(const std::string& errors) {
 
 namespace {
 
-// Sets the sampler uniforms to their texture stages once, then hands on to the caller's callback.
-class SamplerStageCallBack : public video::IShaderConstantSetCallBack {
+// The engine's services with HLSL constant names turned into the GLSL names they became.
+class RenamingServices : public video::IMaterialRendererServices {
  public:
-  SamplerStageCallBack(video::IShaderConstantSetCallBack* inner, std::vector<HlslSamplerUnit> samplers)
-      : inner_(inner), samplers_(std::move(samplers)) {
+  RenamingServices(video::IMaterialRendererServices* inner,
+                   const std::vector<std::pair<std::string, std::string>>& names)
+      : inner_(inner), names_(names) {}
+  void setBasicRenderStates(const video::SMaterial& material, const video::SMaterial& lastMaterial,
+                            bool resetAllRenderstates) override {
+    inner_->setBasicRenderStates(material, lastMaterial, resetAllRenderstates);
+  }
+  bool setVertexShaderConstant(const c8* name, const f32* floats, int count) override {
+    return inner_->setVertexShaderConstant(glslName(name), floats, count);
+  }
+  bool setVertexShaderConstant(const c8* name, const bool* bools, int count) override {
+    return inner_->setVertexShaderConstant(glslName(name), bools, count);
+  }
+  bool setVertexShaderConstant(const c8* name, const s32* ints, int count) override {
+    return inner_->setVertexShaderConstant(glslName(name), ints, count);
+  }
+  void setVertexShaderConstant(const f32* data, s32 startRegister, s32 constantAmount) override {
+    inner_->setVertexShaderConstant(data, startRegister, constantAmount);
+  }
+  bool setPixelShaderConstant(const c8* name, const f32* floats, int count) override {
+    return inner_->setPixelShaderConstant(glslName(name), floats, count);
+  }
+  bool setPixelShaderConstant(const c8* name, const bool* bools, int count) override {
+    return inner_->setPixelShaderConstant(glslName(name), bools, count);
+  }
+  bool setPixelShaderConstant(const c8* name, const s32* ints, int count) override {
+    return inner_->setPixelShaderConstant(glslName(name), ints, count);
+  }
+  void setPixelShaderConstant(const f32* data, s32 startRegister, s32 constantAmount) override {
+    inner_->setPixelShaderConstant(data, startRegister, constantAmount);
+  }
+  video::IVideoDriver* getVideoDriver() override { return inner_->getVideoDriver(); }
+
+ private:
+  const c8* glslName(const c8* name) const {
+    for (const auto& n : names_)
+      if (name && n.first == name) return n.second.c_str();
+    return name;
+  }
+  video::IMaterialRendererServices* inner_;
+  const std::vector<std::pair<std::string, std::string>>& names_;
+};
+
+// Stands between the engine and the caller's callback: sets what the translation added
+// (sampler stages, the render target height for VPOS) and hands on the caller's constants
+// under the names they have in the GLSL program.
+class TranslatedProgramCallBack : public video::IShaderConstantSetCallBack {
+ public:
+  TranslatedProgramCallBack(video::IShaderConstantSetCallBack* inner, const HlslTranslation& translation)
+      : inner_(inner),
+        samplers_(translation.samplers),
+        renamed_(translation.renamedUniforms),
+        usesTargetHeight_(translation.usesTargetHeight) {
     if (inner_) inner_->grab();
   }
-  ~SamplerStageCallBack() override {
+  ~TranslatedProgramCallBack() override {
     if (inner_) inner_->drop();
   }
   void OnSetMaterial(const video::SMaterial& material) override {
@@ -75,12 +126,24 @@ class SamplerStageCallBack : public video::IShaderConstantSetCallBack {
       }
       stagesSet_ = true;
     }
-    if (inner_) inner_->OnSetConstants(services, userData);
+    if (usesTargetHeight_) {
+      f32 height = (f32)services->getVideoDriver()->getCurrentRenderTargetSize().Height;
+      services->setPixelShaderConstant(HLSL_TARGET_HEIGHT_UNIFORM, &height, 1);
+    }
+    if (!inner_) return;
+    if (renamed_.empty()) {
+      inner_->OnSetConstants(services, userData);
+    } else {
+      RenamingServices renaming(services, renamed_);
+      inner_->OnSetConstants(&renaming, userData);
+    }
   }
 
  private:
   video::IShaderConstantSetCallBack* inner_;
   std::vector<HlslSamplerUnit> samplers_;
+  std::vector<std::pair<std::string, std::string>> renamed_;
+  bool usesTargetHeight_;
   bool stagesSet_ = false;
 };
 
@@ -130,7 +193,7 @@ s32 addHlslShaderMaterial(video::IGPUProgrammingServices* gpu, const char* vsFil
     return -1;
   }
 
-  SamplerStageCallBack* stages = new SamplerStageCallBack(callback, translation.samplers);
+  TranslatedProgramCallBack* stages = new TranslatedProgramCallBack(callback, translation);
   const char* vertexGlsl = translation.vertexGlsl.empty() ? nullptr : translation.vertexGlsl.c_str();
   const char* pixelGlsl = translation.pixelGlsl.empty() ? nullptr : translation.pixelGlsl.c_str();
   s32 material = gpu->addHighLevelShaderMaterial(vertexGlsl, "main", video::EVST_VS_1_1, pixelGlsl, "main",

@@ -176,6 +176,7 @@ TEST_F(HlslWindow, EngineExampleHlslDrawsLikeItsGlslTwin) {
 class MatrixConstants : public video::IShaderConstantSetCallBack {
  public:
   bool transposed = false;
+  const char* matrixName = "M";
   core::vector3df direction;
   video::IVideoDriver* driver = nullptr;
   void OnSetMaterial(const video::SMaterial& material) override { bindMaterialCubeTextures(driver, material); }
@@ -185,7 +186,7 @@ class MatrixConstants : public video::IShaderConstantSetCallBack {
     m *= d->getTransform(video::ETS_VIEW);
     m *= d->getTransform(video::ETS_WORLD);
     if (transposed) m = m.getTransposed();
-    services->setVertexShaderConstant("M", m.pointer(), 16);
+    services->setVertexShaderConstant(matrixName, m.pointer(), 16);
     services->setPixelShaderConstant("dir", &direction.X, 3);
   }
 };
@@ -390,6 +391,69 @@ float4 pmain() : COLOR { return texCUBE(environment, dir); }
   constants->drop();
   cube->remove();
   releaseCubeTextures();
+}
+
+TEST_F(HlslWindow, ManyDirect3D9FeaturesCompileAndDraw) {
+  std::string path = sourcePath("tests/platform/fixtures/shaders/many_features.hlsl");
+  MatrixConstants* constants = new MatrixConstants;
+  constants->matrixName = "WorldViewProjection";
+  s32 material = addHlslShaderMaterial(gpu_, path.c_str(), "vertexMain", video::EVST_VS_3_0, path.c_str(),
+                                       "pixelMain", video::EPST_PS_3_0, constants, video::EMT_SOLID, 0);
+  constants->drop();
+  ASSERT_GE(material, 0);
+  scene::ISceneNode* cube = scene_->addCubeSceneNode(40);
+  cube->setMaterialType((video::E_MATERIAL_TYPE)material);
+  EXPECT_GT(countColour(draw(), 0, 0, 0, 0).covered, 1000);
+}
+
+// Sets "input" and "sample", words that GLSL reserves, by name.
+class ReservedNameConstants : public video::IShaderConstantSetCallBack {
+ public:
+  void OnSetConstants(video::IMaterialRendererServices* services, s32) override {
+    const f32 input[4] = {0.2f, 0.0f, 0.6f, 0.0f};
+    const f32 sample[4] = {0.0f, 0.4f, 0.0f, 1.0f};
+    services->setPixelShaderConstant("input", input, 4);
+    services->setPixelShaderConstant("sample", sample, 4);
+  }
+};
+
+TEST_F(HlslWindow, ConstantsNamedWithGlslWordsStillReachTheProgram) {
+  std::string path = writeTextFile(scratchDirectory("hlsl_window_reserved") + "/reserved.hlsl", R"(
+float4 input;
+float4 sample;
+float4 pmain() : COLOR { return input + sample; }
+)");
+  ReservedNameConstants* constants = new ReservedNameConstants;
+  s32 material = addHlslShaderMaterial(gpu_, nullptr, nullptr, video::EVST_VS_1_1, path.c_str(), "pmain",
+                                       video::EPST_PS_2_0, constants, video::EMT_SOLID, 0);
+  constants->drop();
+  ASSERT_GE(material, 0);
+  scene::ISceneNode* cube = scene_->addCubeSceneNode(40);
+  cube->setMaterialType((video::E_MATERIAL_TYPE)material);
+  ColourCount count = countColour(draw(), 51, 102, 153, 1);
+  EXPECT_GT(count.covered, 1000);
+  EXPECT_EQ(count.covered, count.matching);
+}
+
+TEST_F(HlslWindow, VposCountsWholePixelsFromTheTop) {
+  const char* shader = R"(
+float4x4 M;
+float4 vmain(float4 p : POSITION) : POSITION { return mul(p, M); }
+float4 pmain(float2 pixel : VPOS) : COLOR { return float4(pixel.x / 255, pixel.y / 255, 0, 1); }
+)";
+  scene::ISceneNode* cube = cubeWithShader(scene_, gpu_, shader, nullptr);
+  ASSERT_TRUE(cube);
+  Frame frame = draw();
+  int covered = 0, right = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      if (!frame.covered(x, y)) continue;
+      ++covered;
+      std::array<int, 3> p = frame.at(x, y);
+      right += p[0] == x && p[1] == y;
+    }
+  EXPECT_GT(covered, 1000);
+  EXPECT_EQ(covered, right);
 }
 
 TEST_F(HlslWindow, FailuresPrintDiagnosticsAndGiveMinusOne) {
