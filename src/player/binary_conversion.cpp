@@ -1,0 +1,41 @@
+// binary_conversion: load a baked text scene, write its cache, release it.
+#include "player/binary_conversion.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/messages.h"
+#include "app/open_file_dialog.h"
+#include "app/viewer_options.h"
+#include "scene/baked_access.h"
+#include "scene/baked_binary.h"
+#include "player/scene_viewer.h"
+
+static const char CONVERT_FILTER[] = "Volq Scene (lws.ini)\0*.lws.ini\0All\0*.*\0";
+
+int convertSceneToBinary(const char* path, uint32_t flags) {
+  if (!path && (flags & VIEWER_WRITE_BINARY) && (flags & VIEWER_CONVERT_ONLY)) {
+    path = openFileDialog(CONVERT_FILTER, "Open Volq scene for binary convert");
+    if (!path) return -1;
+  }
+  // Only baked scenes have a cache; the conversion builds no engine nodes, so the scene is
+  // read into its model and released again.
+  SceneHandle* handle = nullptr;
+  if (path && enterSceneDirectory(path) == 0 && strstr(sceneName, ".lws.ini")) {
+    handle = createBakedSceneHandle(sceneName);
+  }
+  if (!handle) {
+    messageBoxf("Failed to load scene");
+    return -1;
+  }
+  if ((flags & VIEWER_WRITE_BINARY) && !strstr(sceneName, "ini.bin")) {
+    char cacheName[SCENE_NAME_SIZE + 4];
+    snprintf(cacheName, sizeof cacheName, "%s.bin", sceneName);
+    if (writeBakedSceneBinary(static_cast<const BakedScene*>(handle->model), cacheName) != 0) {
+      messageBoxf("Failed to save scene to binary %s", cacheName);
+    }
+  }
+  freeBakedScene(static_cast<BakedScene*>(handle->model));
+  freeSceneHandle(handle);
+  return 0;
+}

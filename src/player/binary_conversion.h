@@ -1,0 +1,12 @@
+// binary_conversion: "-binary": reads a baked text scene and writes its binary cache next to
+// it, without any window or engine device.
+// Needs: scene/baked_* for the scene and cache, app/open_file_dialog when no path is given,
+// scene_viewer for the scene's name and directory.
+#pragma once
+
+#include <cstdint>
+
+// Converts the scene at `path` (nullptr asks in the open-file dialog when `flags` hold both
+// the write and convert-only flags). 0 when the scene loaded, whether or not the cache could be
+// written; -1 when the dialog was cancelled or the scene did not load.
+int convertSceneToBinary(const char* path, uint32_t flags);
