@@ -2,6 +2,6 @@
 #include "engine/engine_additions.h"
 
 void installEngineAdditions(irr::IrrlichtDevice* device) {
-  installXMeshLoader(device->getSceneManager());
+  installXMeshLoader(device->getSceneManager(), device->getLogger());
   installMaterialAdditions(device->getVideoDriver());
 }

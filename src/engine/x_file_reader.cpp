@@ -1,0 +1,428 @@
+// x_file_reader: the .x loader's lowest layer: the file and its header, tokens of both
+// encodings, numbers, separators, object heads and the passing over of objects and templates.
+// Every read is bounded by the end of the data; a binary length, count or value that runs
+// past it is taken as the end of the data.
+#include "engine/x_mesh_file_loader.h"
+
+#include <cstring>
+#include <new>
+
+namespace irr {
+namespace scene {
+
+namespace {
+
+bool isBlank(c8 c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDelimiter(c8 c) { return c == ';' || c == ',' || c == '{' || c == '}'; }
+
+bool isDigit(c8 c) { return c >= '0' && c <= '9'; }
+
+// Low 8 bits of the component times 255, truncated toward zero.
+u32 colorByte(f32 component) {
+  const f64 scaled = (f64)component * 255.0;
+  if (!(scaled > -2147483648.0 && scaled < 2147483648.0)) return 0;
+  return (u32)(s64)scaled & 0xFF;
+}
+
+const c8* binaryTokenName(s16 id) {
+  switch (id) {
+    case 10: return "{";
+    case 11: return "}";
+    case 12: return "(";
+    case 13: return ")";
+    case 14: return "[";
+    case 15: return "]";
+    case 16: return "<";
+    case 17: return ">";
+    case 18: return ".";
+    case 19: return ",";
+    case 20: return ";";
+    case 31: return "template";
+    case 40: return "WORD";
+    case 41: return "DWORD";
+    case 42: return "FLOAT";
+    case 43: return "DOUBLE";
+    case 44: return "CHAR";
+    case 45: return "UCHAR";
+    case 46: return "SWORD";
+    case 47: return "SDWORD";
+    case 48: return "void";
+    case 49: return "string";
+    case 50: return "unicode";
+    case 51: return "cstring";
+    case 52: return "array";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+CXMeshFileLoader::CXMeshFileLoader(ISceneManager* sceneManager, io::IFileSystem* fileSystem,
+                                   ILogger* logger)
+    : SceneManager(sceneManager), FileSystem(fileSystem), Logger(logger) {}
+
+CXMeshFileLoader::~CXMeshFileLoader() { resetLoadState(); }
+
+bool CXMeshFileLoader::isALoadableFileExtension(const io::path& filename) const {
+  return core::hasFileExtension(filename, "x");
+}
+
+void CXMeshFileLoader::warn(const c8* text) {
+  if (Logger) Logger->log(text, ELL_WARNING);
+}
+
+void CXMeshFileLoader::warn(const c8* text, const c8* hint) {
+  if (Logger) Logger->log(text, hint, ELL_WARNING);
+}
+
+void CXMeshFileLoader::lineMessage() { warn("Line", core::stringc(Line).c_str()); }
+
+void CXMeshFileLoader::warnWithLine(const c8* text) {
+  warn(text);
+  lineMessage();
+}
+
+bool CXMeshFileLoader::countFitsData(u32 count, u32 numbersEach) {
+  const u64 bytesPerNumber = BinaryFormat ? 4 : 1;
+  const u64 needed = (u64)count * numbersEach * bytesPerNumber;
+  if (needed <= (u64)(End - Cursor)) return true;
+  warnWithLine("Count larger than the rest of the x file");
+  return false;
+}
+
+// Reads the whole file and tests its header.
+bool CXMeshFileLoader::readFileIntoMemory(io::IReadFile* file) {
+  const long size = file->getSize();
+  // The header is 16 bytes; anything shorter cannot be tested without reading past it.
+  if (size < 16) {
+    warn("X File is too small.");
+    return false;
+  }
+  // One spare byte holds a terminator, so the engine's number readers stop at the end.
+  Buffer = new (std::nothrow) c8[(size_t)size + 1];
+  if (!Buffer || file->read(Buffer, (u32)size) != (s32)size) {
+    warn("Could not read from x file.");
+    return false;
+  }
+  Buffer[size] = 0;
+  Line = 1;
+  End = Buffer + size;
+  if (std::strncmp(Buffer, "xof ", 4) != 0) {
+    warn("Not an x file, wrong header.");
+    return false;
+  }
+  if (std::strncmp(Buffer + 8, "txt ", 4) == 0) {
+    BinaryFormat = false;
+  } else if (std::strncmp(Buffer + 8, "bin ", 4) == 0) {
+    BinaryFormat = true;
+  } else {
+    warn("Only uncompressed x files currently supported.");
+    return false;
+  }
+  ListRemaining = 0;
+  if (std::strncmp(Buffer + 12, "0032", 4) == 0) {
+    FloatSize = 4;
+  } else if (std::strncmp(Buffer + 12, "0064", 4) == 0) {
+    FloatSize = 8;
+  } else {
+    warn("Float size not supported.");
+    return false;
+  }
+  Cursor = Buffer + 16;
+  if (!BinaryFormat) skipToEndOfLine();
+  FilePath = FileSystem->getFileDir(file->getFileName()) + "/";
+  MaterialBudget = (u32)size;
+  return true;
+}
+
+void CXMeshFileLoader::skipToEndOfLine() {
+  while (Cursor < End && *Cursor != '\n' && *Cursor != '\r') ++Cursor;
+  if (Cursor < End) {
+    ++Cursor;
+    ++Line;
+  }
+}
+
+void CXMeshFileLoader::skipWhiteSpace() {
+  for (;;) {
+    while (Cursor < End && isBlank(*Cursor)) {
+      if (*Cursor == '\n') ++Line;
+      ++Cursor;
+    }
+    if (Cursor >= End) return;
+    const bool slashes = Cursor[0] == '/' && Cursor + 1 < End && Cursor[1] == '/';
+    if (!slashes && Cursor[0] != '#') return;
+    skipToEndOfLine();
+  }
+}
+
+void CXMeshFileLoader::skipToNextNumber() {
+  if (BinaryFormat) return;
+  while (Cursor < End) {
+    const c8 c = *Cursor;
+    if (isDigit(c) || c == '-' || c == '.') return;
+    const bool comment = c == '#' || (c == '/' && Cursor + 1 < End && Cursor[1] == '/');
+    if (comment) {
+      while (Cursor < End && *Cursor != '\n' && *Cursor != '\r') ++Cursor;
+      continue;
+    }
+    ++Cursor;
+  }
+}
+
+// The semicolon tests hand back a token that was not theirs by one byte.
+void CXMeshFileLoader::stepBack() {
+  if (Cursor > Buffer) --Cursor;
+}
+
+void CXMeshFileLoader::skipBytes(u64 count) {
+  if (count > (u64)(End - Cursor))
+    Cursor = End;
+  else
+    Cursor += count;
+}
+
+u16 CXMeshFileLoader::readBinaryWord() {
+  if (End - Cursor < 2) {
+    Cursor = End;
+    return 0;
+  }
+  const u8* p = (const u8*)Cursor;
+  Cursor += 2;
+  return (u16)(p[0] | (p[1] << 8));
+}
+
+u32 CXMeshFileLoader::readBinaryDWord() {
+  if (End - Cursor < 4) {
+    Cursor = End;
+    return 0;
+  }
+  const u8* p = (const u8*)Cursor;
+  Cursor += 4;
+  return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+}
+
+core::stringc CXMeshFileLoader::getNextToken() {
+  if (BinaryFormat) {
+    // A token id needs two bytes; fewer left is the end of the data.
+    if (End - Cursor < 2) {
+      warn("VOLQ Object: getNextToken reached end!!");
+      Cursor = End;
+      return core::stringc();
+    }
+    const s16 id = (s16)readBinaryWord();
+    switch (id) {
+      case 1:
+      case 2: {
+        const u32 length = readBinaryDWord();
+        if (length > (u64)(End - Cursor)) {
+          Cursor = End;
+          return core::stringc();
+        }
+        core::stringc text(Cursor, length);
+        Cursor += length;
+        if (id == 2) skipBytes(2);
+        return text;
+      }
+      case 3:
+        skipBytes(4);
+        return "<integer>";
+      case 5:
+        skipBytes(16);
+        return "<guid>";
+      case 6:
+        skipBytes((u64)readBinaryDWord() * 4);
+        return "<int_list>";
+      case 7:
+        skipBytes((u64)readBinaryDWord() * FloatSize);
+        return "<flt_list>";
+      default:
+        return binaryTokenName(id);
+    }
+  }
+
+  skipWhiteSpace();
+  if (Cursor >= End) return core::stringc();
+  const c8* start = Cursor;
+  if (isDelimiter(*Cursor)) {
+    ++Cursor;
+    return core::stringc(start, 1);
+  }
+  while (Cursor < End && !isBlank(*Cursor) && !isDelimiter(*Cursor)) ++Cursor;
+  return core::stringc(start, (u32)(Cursor - start));
+}
+
+bool CXMeshFileLoader::getNextTokenAsString(core::stringc& out) {
+  if (BinaryFormat) {
+    out = getNextToken();
+    return true;
+  }
+  skipWhiteSpace();
+  if (Cursor >= End || *Cursor != '"') return false;
+  ++Cursor;
+  const c8* start = Cursor;
+  while (Cursor < End && *Cursor != '"') ++Cursor;
+  out = core::stringc(start, (u32)(Cursor - start));
+  if (End - Cursor < 2 || Cursor[0] != '"' || Cursor[1] != ';') return false;
+  Cursor += 2;
+  return true;
+}
+
+u32 CXMeshFileLoader::readInt() {
+  if (BinaryFormat) {
+    if (ListRemaining == 0) {
+      const u16 id = readBinaryWord();
+      ListRemaining = id == 6 ? readBinaryDWord() : 1;
+    }
+    --ListRemaining;
+    return readBinaryDWord();
+  }
+  skipToNextNumber();
+  // Decimal digits with an optional sign; the magnitude stops at 2147483647 and the reading
+  // stops just after the digit that passed it.
+  bool negative = false;
+  if (Cursor < End && (*Cursor == '-' || *Cursor == '+')) {
+    negative = *Cursor == '-';
+    ++Cursor;
+  }
+  u32 magnitude = 0;
+  while (Cursor < End && isDigit(*Cursor)) {
+    const u64 next = (u64)magnitude * 10 + (u32)(*Cursor - '0');
+    ++Cursor;
+    if (next > 2147483647u) {
+      magnitude = 2147483647u;
+      break;
+    }
+    magnitude = (u32)next;
+  }
+  return negative ? (u32)(-(s32)magnitude) : magnitude;
+}
+
+f32 CXMeshFileLoader::readFloat() {
+  if (BinaryFormat) {
+    if (ListRemaining == 0) {
+      const u16 id = readBinaryWord();
+      ListRemaining = id == 7 ? readBinaryDWord() : 1;
+    }
+    --ListRemaining;
+    if (FloatSize == 8) {
+      if (End - Cursor < 8) {
+        Cursor = End;
+        return 0.f;
+      }
+      f64 value;
+      std::memcpy(&value, Cursor, 8);
+      Cursor += 8;
+      return (f32)value;
+    }
+    const u32 bits = readBinaryDWord();
+    f32 value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+  }
+  skipToNextNumber();
+  f32 value = 0.f;
+  Cursor = core::fast_atof_move(Cursor, value);
+  return value;
+}
+
+bool CXMeshFileLoader::readVector2(core::vector2df& vec) {
+  vec.X = readFloat();
+  vec.Y = readFloat();
+  return true;
+}
+
+bool CXMeshFileLoader::readVector3(core::vector3df& vec) {
+  vec.X = readFloat();
+  vec.Y = readFloat();
+  vec.Z = readFloat();
+  return true;
+}
+
+bool CXMeshFileLoader::readRGB(video::SColor& color) {
+  const f32 r = readFloat();
+  const f32 g = readFloat();
+  const f32 b = readFloat();
+  color.set(255, colorByte(r), colorByte(g), colorByte(b));
+  return checkForOneSemicolon();
+}
+
+bool CXMeshFileLoader::readRGBA(video::SColor& color) {
+  const f32 r = readFloat();
+  const f32 g = readFloat();
+  const f32 b = readFloat();
+  const f32 a = readFloat();
+  color.set(colorByte(a), colorByte(r), colorByte(g), colorByte(b));
+  return checkForOneSemicolon();
+}
+
+bool CXMeshFileLoader::readMatrix(core::matrix4& matrix) {
+  for (u32 i = 0; i < 16; ++i) matrix[i] = readFloat();
+  return checkForOneSemicolon();
+}
+
+bool CXMeshFileLoader::checkForOneSemicolon() {
+  if (BinaryFormat) return true;
+  if (getNextToken() == ";") return true;
+  stepBack();
+  return false;
+}
+
+bool CXMeshFileLoader::checkForTwoSemicolons() {
+  if (BinaryFormat) return true;
+  for (u32 i = 0; i < 2; ++i) {
+    if (getNextToken() != ";") {
+      stepBack();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CXMeshFileLoader::checkForClosingBrace() { return getNextToken() == "}"; }
+
+bool CXMeshFileLoader::readHeadOfDataObject(core::stringc* outname) {
+  const core::stringc name = getNextToken();
+  if (name == "{") return true;
+  if (outname) *outname = name;
+  return getNextToken() == "{";
+}
+
+bool CXMeshFileLoader::parseUnknownDataObject() {
+  for (;;) {
+    const core::stringc token = getNextToken();
+    if (token.size() == 0) return false;
+    if (token == "{") break;
+  }
+  u32 depth = 1;
+  while (depth > 0) {
+    const core::stringc token = getNextToken();
+    if (token.size() == 0) return false;
+    if (token == "{")
+      ++depth;
+    else if (token == "}")
+      --depth;
+  }
+  return true;
+}
+
+bool CXMeshFileLoader::parseDataObjectTemplate() {
+  core::stringc name;
+  if (!readHeadOfDataObject(&name)) {
+    warn("Left delimiter in template data object missing.", name.c_str());
+    lineMessage();
+    return false;
+  }
+  getNextToken();  // the template's GUID
+  for (;;) {
+    const core::stringc token = getNextToken();
+    if (token == "}") return true;
+    if (token.size() == 0) return false;
+  }
+}
+
+}  // namespace scene
+}  // namespace irr

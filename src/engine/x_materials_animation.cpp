@@ -1,0 +1,257 @@
+// x_materials_animation: the .x readers of materials (colours, texture and normal-map file
+// names) and of animation sets, whose keys go to the joints of the mesh being built.
+// Textures are found as written, in the .x file's own directory, or by their file part; names
+// made on Windows are read with `\` as `/` and without regard to case.
+#include "engine/x_mesh_file_loader.h"
+#include "platform/file_lookup.h"
+
+namespace irr {
+namespace scene {
+
+namespace {
+
+// The existing file for a name written in a .x file, exact or found as Windows would.
+bool existingFile(io::IFileSystem* fileSystem, const io::path& name, io::path* found) {
+  if (fileSystem->existFile(name)) {
+    *found = name;
+    return true;
+  }
+  char resolved[4096];
+  if (resolveDataPath(name.c_str(), resolved, sizeof resolved) == 1) {
+    *found = resolved;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CXMeshFileLoader::takeMaterialBudget() {
+  if (MaterialBudget == 0) {
+    warnWithLine("Too many materials for the size of the x file");
+    return false;
+  }
+  --MaterialBudget;
+  return true;
+}
+
+video::ITexture* CXMeshFileLoader::findTexture(const core::stringc& name) {
+  video::IVideoDriver* driver = SceneManager->getVideoDriver();
+  io::path found;
+  if (existingFile(FileSystem, name, &found)) return driver->getTexture(found);
+  io::path slashed = name;
+  slashed.replace('\\', '/');
+  const io::path filePart = FileSystem->getFileBasename(slashed);
+  if (existingFile(FileSystem, FilePath + filePart, &found)) return driver->getTexture(found);
+  return driver->getTexture(filePart);
+}
+
+bool CXMeshFileLoader::parseDataObjectMaterial(video::SMaterial& material) {
+  if (!readHeadOfDataObject()) {
+    warnWithLine("No opening brace in Mesh Material found in .x file");
+    return false;
+  }
+  readRGBA(material.DiffuseColor);
+  checkForOneSemicolon();
+  material.Shininess = readFloat();
+  readRGB(material.SpecularColor);
+  checkForOneSemicolon();
+  readRGB(material.EmissiveColor);
+  checkForOneSemicolon();
+
+  u32 layer = 0;
+  for (;;) {
+    const core::stringc token = getNextToken();
+    if (token == "}") return true;
+    if (token.size() == 0) {
+      warnWithLine("Unexpected ending found in Mesh Material in .x file.");
+      return false;
+    }
+    if (token.equals_ignore_case("TextureFilename")) {
+      core::stringc name;
+      if (!parseDataObjectTextureFilename(name)) return false;
+      material.setTexture(layer, findTexture(name));
+      ++layer;
+      if (layer == 2) material.MaterialType = video::EMT_LIGHTMAP;
+    } else if (token.equals_ignore_case("NormalmapFilename")) {
+      core::stringc name;
+      if (!parseDataObjectTextureFilename(name)) return false;
+      material.setTexture(1, findTexture(name));
+      if (layer == 1) layer = 2;
+    } else {
+      warn("Unknown data object in material in .x file", token.c_str());
+      if (!parseUnknownDataObject()) return false;
+    }
+  }
+}
+
+bool CXMeshFileLoader::parseDataObjectTextureFilename(core::stringc& texturename) {
+  if (!readHeadOfDataObject()) {
+    warnWithLine("No opening brace in Texture filename found in x file");
+    return false;
+  }
+  if (!getNextTokenAsString(texturename)) {
+    warnWithLine("Unknown syntax while reading texture filename string in x file");
+    return false;
+  }
+  if (!checkForClosingBrace()) {
+    warnWithLine("No closing brace in Texture filename found in x file");
+    return false;
+  }
+  return true;
+}
+
+bool CXMeshFileLoader::parseDataObjectAnimationSet() {
+  if (!readHeadOfDataObject()) {
+    warnWithLine("No opening brace in Animation Set found in x file");
+    return false;
+  }
+  for (;;) {
+    const core::stringc token = getNextToken();
+    if (token == "}") return true;
+    if (token.size() == 0) {
+      warnWithLine("Unexpected ending found in Animation set in x file.");
+      return false;
+    }
+    if (token == "Animation") {
+      if (!parseDataObjectAnimation()) return false;
+    } else {
+      warn("Unknown data object in animation set in x file", token.c_str());
+      if (!parseUnknownDataObject()) return false;
+    }
+  }
+}
+
+bool CXMeshFileLoader::parseDataObjectAnimation() {
+  if (!readHeadOfDataObject()) {
+    warnWithLine("No opening brace in Animation found in x file");
+    return false;
+  }
+  // Keys wait in a joint of their own until the animation has been read to its end.
+  ISkinnedMesh::SJoint keys;
+  core::stringc frameName;
+  for (;;) {
+    const core::stringc token = getNextToken();
+    if (token == "}") break;
+    if (token.size() == 0) {
+      warnWithLine("Unexpected ending found in Animation in x file.");
+      return false;
+    }
+    if (token == "AnimationKey") {
+      if (!parseDataObjectAnimationKey(&keys)) return false;
+    } else if (token == "AnimationOptions") {
+      if (!parseUnknownDataObject()) return false;
+    } else if (token == "{") {
+      frameName = getNextToken();
+      if (getNextToken() != "}") {
+        warnWithLine("Unexpected ending found in Animation in x file.");
+        return false;
+      }
+    } else {
+      warn("Unknown data object in animation in x file", token.c_str());
+      if (!parseUnknownDataObject()) return false;
+    }
+  }
+
+  if (frameName.size() == 0) {
+    warn("joint name was never given");
+    return true;
+  }
+  ISkinnedMesh::SJoint* joint = findJoint(frameName, 0);
+  if (!joint) {
+    joint = AnimatedMesh->addJoint(0);
+    joint->Name = frameName;
+  }
+  joint->PositionKeys.reallocate(joint->PositionKeys.size() + keys.PositionKeys.size());
+  for (u32 i = 0; i < keys.PositionKeys.size(); ++i) joint->PositionKeys.push_back(keys.PositionKeys[i]);
+  joint->ScaleKeys.reallocate(joint->ScaleKeys.size() + keys.ScaleKeys.size());
+  for (u32 i = 0; i < keys.ScaleKeys.size(); ++i) joint->ScaleKeys.push_back(keys.ScaleKeys[i]);
+  joint->RotationKeys.reallocate(joint->RotationKeys.size() + keys.RotationKeys.size());
+  for (u32 i = 0; i < keys.RotationKeys.size(); ++i) joint->RotationKeys.push_back(keys.RotationKeys[i]);
+  return true;
+}
+
+bool CXMeshFileLoader::parseDataObjectAnimationKey(ISkinnedMesh::SJoint* joint) {
+  if (!readHeadOfDataObject()) {
+    warnWithLine("No opening brace in Animation Key found in x file");
+    return false;
+  }
+  const u32 keyType = readInt();
+  if (keyType > 4) {
+    warnWithLine("Unknown key type found in Animation Key in x file");
+    return false;
+  }
+  const u32 keyCount = readInt();
+  if (keyCount == 0) checkForOneSemicolon();
+  static const u32 numbersPerKey[5] = {6, 5, 5, 18, 18};
+  if (!countFitsData(keyCount, numbersPerKey[keyType])) return false;
+
+  for (u32 i = 0; i < keyCount; ++i) {
+    const f32 time = (f32)readInt();
+    const u32 valueCount = readInt();
+    if (keyType == 0) {
+      if (valueCount != 4) {
+        warnWithLine("Expected 4 numbers in animation key in x file");
+        return false;
+      }
+      const f32 w = -readFloat();
+      const f32 x = -readFloat();
+      const f32 y = -readFloat();
+      const f32 z = -readFloat();
+      if (!checkForTwoSemicolons())
+        warnWithLine("No finishing semicolon after quaternion animation key in x file");
+      ISkinnedMesh::SRotationKey key;
+      key.frame = time;
+      key.rotation.set(x, y, z, w);
+      joint->RotationKeys.push_back(key);
+    } else if (keyType == 1 || keyType == 2) {
+      if (valueCount != 3) {
+        warnWithLine("Expected 3 numbers in animation key in x file");
+        return false;
+      }
+      core::vector3df vector;
+      readVector3(vector);
+      if (!checkForTwoSemicolons())
+        warnWithLine("No finishing semicolon after vector animation key in x file");
+      if (keyType == 2) {
+        ISkinnedMesh::SPositionKey key;
+        key.frame = time;
+        key.position = vector;
+        joint->PositionKeys.push_back(key);
+      } else {
+        ISkinnedMesh::SScaleKey key;
+        key.frame = time;
+        key.scale = vector;
+        joint->ScaleKeys.push_back(key);
+      }
+    } else {
+      if (valueCount != 16) {
+        warnWithLine("Expected 16 numbers in animation key in x file");
+        return false;
+      }
+      core::matrix4 matrix;
+      readMatrix(matrix);
+      if (!checkForOneSemicolon())
+        warnWithLine("No finishing semicolon after matrix animation key in x file");
+      ISkinnedMesh::SRotationKey rotation;
+      rotation.frame = time;
+      rotation.rotation = core::quaternion(matrix);
+      joint->RotationKeys.push_back(rotation);
+      ISkinnedMesh::SPositionKey position;
+      position.frame = time;
+      position.position = matrix.getTranslation();
+      joint->PositionKeys.push_back(position);
+    }
+  }
+
+  // A key list without its final ";" hands back one more byte than the test did.
+  if (!checkForOneSemicolon()) stepBack();
+  if (!checkForClosingBrace()) {
+    warnWithLine("No closing brace in animation key in x file");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace scene
+}  // namespace irr

@@ -1,0 +1,136 @@
+// x_mesh_file_loader: the system's reader of DirectX .x meshes (text and binary, 32- and
+// 64-bit floats) as an engine mesh loader. It reads the whole file into memory, walks it with
+// a cursor and builds one engine skinned mesh: a buffer per material, joints from frames and
+// skin weights, keys from animation sets. Needs the engine's scene manager (skinned mesh,
+// video driver for textures), file system and logger.
+//
+// Every count and index in the file is checked against the bytes and lists really there:
+// bad data ends the reading of the object, and the mesh is built from what was sound.
+#pragma once
+
+#include <irrlicht/irrlicht.h>
+
+namespace irr {
+namespace scene {
+
+// One mesh of the file as read, before it becomes mesh buffers.
+struct SXMesh {
+  core::array<u16> FaceIndexCounts;      // indices each face became: 3 per triangle
+  core::array<SSkinMeshBuffer*> Buffers;  // one per material, made when the mesh is built
+  core::array<video::S3DVertex> Vertices;
+  core::array<core::vector2df> SecondTexCoords;
+  core::array<u32> Indices;               // three per triangle, into Vertices
+  core::array<u32> TriangleMaterials;     // one per triangle, into Materials
+  core::array<video::SMaterial> Materials;
+  core::array<u32> WeightJoints;          // per weight read: its joint in the joint list
+  core::array<u32> WeightSlots;           // per weight read: its place in the joint's weights
+  s32 AttachedJoint = -1;                 // joint of the enclosing frame, -1 outside frames
+  bool IsSkinned = false;
+  bool VertexColorsRead = false;
+};
+
+// A named top-level material that material lists refer to.
+struct SXTemplateMaterial {
+  core::stringc Name;
+  video::SMaterial Material;
+};
+
+class CXMeshFileLoader : public IMeshLoader {
+ public:
+  CXMeshFileLoader(ISceneManager* sceneManager, io::IFileSystem* fileSystem, ILogger* logger);
+  ~CXMeshFileLoader() override;
+
+  // True for names ending in ".x", whatever the case.
+  bool isALoadableFileExtension(const io::path& filename) const override;
+  // One whole load; null for a refused file, else a finalized skinned mesh.
+  IAnimatedMesh* createMesh(io::IReadFile* file) override;
+
+  // File reading and tokens.
+  bool readFileIntoMemory(io::IReadFile* file);
+  core::stringc getNextToken();
+  bool getNextTokenAsString(core::stringc& out);
+  u32 readInt();
+  f32 readFloat();
+  bool readVector2(core::vector2df& vec);
+  bool readVector3(core::vector3df& vec);
+  bool readRGB(video::SColor& color);
+  bool readRGBA(video::SColor& color);
+  bool readMatrix(core::matrix4& matrix);
+  bool checkForOneSemicolon();
+  bool checkForTwoSemicolons();
+  bool checkForClosingBrace();
+  bool readHeadOfDataObject(core::stringc* outname = 0);
+  bool parseUnknownDataObject();
+  bool parseDataObjectTemplate();
+  void skipWhiteSpace();
+  void skipToEndOfLine();
+  void skipToNextNumber();
+  u16 readBinaryWord();
+  u32 readBinaryDWord();
+
+  // Frames, meshes and vertex data.
+  bool parseDataObjectFrame(ISkinnedMesh::SJoint* parent);
+  bool parseDataObjectTransformationMatrix(core::matrix4& mat);
+  bool parseDataObjectMesh(SXMesh& mesh);
+  bool parseDataObjectMeshNormals(SXMesh& mesh);
+  bool parseDataObjectMeshTextureCoordinates(SXMesh& mesh);
+  bool parseDataObjectMeshVertexColors(SXMesh& mesh);
+  bool parseDataObjectMeshMaterialList(SXMesh& mesh);
+  bool parseDataObjectSkinMeshHeader(SXMesh& mesh);
+  bool parseDataObjectSkinWeights(SXMesh& mesh);
+  bool parseDataObjectDeclData(SXMesh& mesh);
+  bool parseDataObjectFVFData(SXMesh& mesh);
+
+  // Materials and animation.
+  bool parseDataObjectMaterial(video::SMaterial& material);
+  bool parseDataObjectTextureFilename(core::stringc& texturename);
+  bool parseDataObjectAnimationSet();
+  bool parseDataObjectAnimation();
+  bool parseDataObjectAnimationKey(ISkinnedMesh::SJoint* joint);
+
+  // One load: reading, parsing, building.
+  bool load(io::IReadFile* file);
+  bool parseFile();
+  bool parseDataObject();
+
+ private:
+  // Messages, all at warning level; the line message follows where the readers ask for it.
+  void warn(const c8* text);
+  void warn(const c8* text, const c8* hint);
+  void warnWithLine(const c8* text);
+  void lineMessage();
+  // True when `count` entries of `numbersEach` numbers can still be in the data; else the
+  // object is refused with a message, so that no list grows past what the file can hold.
+  bool countFitsData(u32 count, u32 numbersEach);
+  // The joint named `name` (first exact match) or null; its position goes to `index`.
+  ISkinnedMesh::SJoint* findJoint(const core::stringc& name, u32* index);
+  video::ITexture* findTexture(const core::stringc& name);
+  void buildMesh(SXMesh& mesh);
+  void bindWeights(SXMesh& mesh, const core::array<s32>& vertexBuffer,
+                   const core::array<u32>& vertexInBuffer, u32 bufferOffset);
+  void dropUnboundWeights();
+  void resetLoadState();
+  void stepBack();
+  void skipBytes(u64 count);
+  bool takeMaterialBudget();
+
+  ISceneManager* SceneManager;
+  io::IFileSystem* FileSystem;
+  ILogger* Logger;
+  ISkinnedMesh* AnimatedMesh = 0;
+  c8* Buffer = 0;
+  const c8* Cursor = 0;
+  const c8* End = 0;
+  u32 ListRemaining = 0;
+  u32 Line = 0;
+  io::path FilePath;
+  core::array<SXMesh*> Meshes;
+  core::array<SXTemplateMaterial> TemplateMaterials;
+  bool BinaryFormat = false;
+  u8 FloatSize = 0;
+  u32 FrameDepth = 0;      // nesting of frames being read, bounded to keep the stack safe
+  u32 MaterialBudget = 0;  // materials the load may still add: references can multiply them
+};
+
+}  // namespace scene
+}  // namespace irr

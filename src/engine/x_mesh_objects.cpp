@@ -1,0 +1,514 @@
+// x_mesh_objects: the .x readers of frames and meshes with their vertex data: normals,
+// texture coordinates, vertex colours, material lists, declared vertex data, second texture
+// coordinates and skin weights. Frames become joints at once; meshes are kept as SXMesh
+// records until the load builds them. Indices that name nothing are left unused, never followed.
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/x_mesh_file_loader.h"
+
+namespace irr {
+namespace scene {
+
+namespace {
+
+// Frames nested deeper than this are refused; real files stay far below.
+const u32 MaxFrameDepth = 256;
+
+// Bytes of each published vertex-declaration type; unknown types take none.
+u32 declTypeSize(u32 type) {
+  static const u8 sizes[17] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};
+  return type < 17 ? sizes[type] : 0;
+}
+
+// The float whose bits are the data words at byte `at`, when the block holds them.
+bool floatsAt(const std::vector<u32>& words, u64 at, u32 count, f32* out) {
+  if (at + (u64)count * 4 > (u64)words.size() * 4) return false;
+  std::memcpy(out, (const u8*)words.data() + at, (size_t)count * 4);
+  return true;
+}
+
+// True when `target` is `from` or lies below it: linking would make a loop of joints.
+bool reachesJoint(ISkinnedMesh::SJoint* from, ISkinnedMesh::SJoint* target) {
+  std::vector<ISkinnedMesh::SJoint*> open(1, from);
+  std::unordered_set<ISkinnedMesh::SJoint*> seen;
+  while (!open.empty()) {
+    ISkinnedMesh::SJoint* joint = open.back();
+    open.pop_back();
+    if (joint == target) return true;
+    if (!seen.insert(joint).second) continue;
+    for (u32 i = 0; i < joint->Children.size(); ++i) open.push_back(joint->Children[i]);
+  }
+  return false;
+}
+
+}  // namespace
+
+ISkinnedMesh::SJoint* CXMeshFileLoader::findJoint(const core::stringc& name, u32* index) {
+  core::array<ISkinnedMesh::SJoint*>& joints = AnimatedMesh->getAllJoints();
+  for (u32 i = 0; i < joints.size(); ++i) {
+    if (joints[i]->Name == name) {
+      if (index) *index = i;
+      return joints[i];
+    }
+  }
+  return 0;
+}
+
+bool CXMeshFileLoader::parseDataObjectFrame(ISkinnedMesh::SJoint* parent) {
+  if (FrameDepth >= MaxFrameDepth) {
+    warnWithLine("Frames nested too deeply in x file");
+    return false;
+  }
+  core::stringc name;
+  if (!readHeadOfDataObject(&name)) {
+    warnWithLine("No opening brace in Frame found in x file");
+    return false;
+  }
+  u32 index = 0;
+  ISkinnedMesh::SJoint* joint = name.size() ? findJoint(name, &index) : 0;
+  if (joint && parent && !reachesJoint(joint, parent)) parent->Children.push_back(joint);
+  if (!joint) {
+    joint = AnimatedMesh->addJoint(parent);
+    joint->Name = name;
+    index = AnimatedMesh->getAllJoints().size() - 1;
+  }
+
+  ++FrameDepth;
+  bool result = false;
+  for (;;) {
+    const core::stringc token = getNextToken();
+    if (token == "}") {
+      result = true;
+      break;
+    }
+    if (token.size() == 0) {
+      warnWithLine("Unexpected ending found in Frame in x file.");
+      break;
+    }
+    if (token == "Frame") {
+      if (!parseDataObjectFrame(joint)) break;
+    } else if (token == "FrameTransformMatrix") {
+      if (!parseDataObjectTransformationMatrix(joint->LocalMatrix)) break;
+    } else if (token == "Mesh") {
+      SXMesh* mesh = new SXMesh;
+      mesh->AttachedJoint = (s32)index;
+      Meshes.push_back(mesh);
+      if (!parseDataObjectMesh(*mesh)) break;
+    } else {
+      warn("Unknown data object in frame in x file", token.c_str());
+      if (!parseUnknownDataObject()) break;
+    }
+  }
+  --FrameDepth;
+  return result;
+}
+
+bool CXMeshFileLoader::parseDataObjectTransformationMatrix(core::matrix4& mat) {
+  if (!readHeadOfDataObject()) {
+    warnWithLine("No opening brace in Transformation Matrix found in x file");
+    return false;
+  }
+  readMatrix(mat);
+  if (!checkForOneSemicolon())
+    warnWithLine("No finishing semicolon in Transformation Matrix found in x file");
+  if (!checkForClosingBrace()) {
+    warnWithLine("No closing brace in Transformation Matrix found in x file");
+    return false;
+  }
+  return true;
+}
+
+bool CXMeshFileLoader::parseDataObjectMesh(SXMesh& mesh) {
+  if (!readHeadOfDataObject()) {
+    warnWithLine("No opening brace in Mesh found in x file");
+    return false;
+  }
+
+  const u32 vertexCount = readInt();
+  if (!countFitsData(vertexCount, 3)) return false;
+  mesh.Vertices.set_used(vertexCount);
+  for (u32 i = 0; i < vertexCount; ++i) {
+    video::S3DVertex& vertex = mesh.Vertices[i];
+    readVector3(vertex.Pos);
+    vertex.Normal.set(0, 0, 0);
+    vertex.TCoords.set(0, 0);
+    vertex.Color.color = 0xFFFFFFFF;
+  }
+  if (!checkForTwoSemicolons())
+    warnWithLine("No finishing semicolon in Mesh Vertex Array found in x file");
+
+  const u32 faceCount = readInt();
+  if (!countFitsData(faceCount, 4)) return false;
+  mesh.Indices.set_used(faceCount * 3);
+  mesh.FaceIndexCounts.set_used(faceCount);
+  core::array<u32> polygon;
+  u32 filled = 0;
+  for (u32 k = 0; k < faceCount; ++k) {
+    const u32 corners = readInt();
+    if (corners < 3) {
+      warnWithLine("Invalid face count (<3) found in Mesh x file reader.");
+      // Keep only the faces read, so the mesh is built from sound triangles.
+      mesh.Indices.set_used(filled);
+      mesh.FaceIndexCounts.set_used(k);
+      return false;
+    }
+    if (corners == 3) {
+      mesh.Indices[filled] = readInt();
+      mesh.Indices[filled + 1] = readInt();
+      mesh.Indices[filled + 2] = readInt();
+      mesh.FaceIndexCounts[k] = 3;
+      filled += 3;
+      continue;
+    }
+    if (!countFitsData(corners, 1)) {
+      mesh.Indices.set_used(filled);
+      mesh.FaceIndexCounts.set_used(k);
+      return false;
+    }
+    const u32 triangleIndices = 3 * (corners - 2);
+    mesh.Indices.set_used(mesh.Indices.size() + triangleIndices - 3);
+    mesh.FaceIndexCounts[k] = (u16)triangleIndices;
+    polygon.set_used(corners);
+    for (u32 c = 0; c < corners; ++c) polygon[c] = readInt();
+    for (u32 j = 0; j + 2 < corners; ++j) {
+      mesh.Indices[filled++] = polygon[0];
+      mesh.Indices[filled++] = polygon[j + 1];
+      mesh.Indices[filled++] = polygon[j + 2];
+    }
+  }
+  if (!checkForTwoSemicolons())
+    warnWithLine("No finishing semicolon in Mesh Face Array found in x file");
+
+  for (;;) {
+    const core::stringc token = getNextToken();
+    if (token == "}") return true;
+    if (token.size() == 0) {
+      warnWithLine("Unexpected ending found in Mesh in x file.");
+      return false;
+    }
+    bool ok;
+    if (token == "MeshNormals")
+      ok = parseDataObjectMeshNormals(mesh);
+    else if (token == "MeshTextureCoords")
+      ok = parseDataObjectMeshTextureCoordinates(mesh);
+    else if (token == "MeshVertexColors")
+      ok = parseDataObjectMeshVertexColors(mesh);
+    else if (token == "MeshMaterialList")
+      ok = parseDataObjectMeshMaterialList(mesh);
+    else if (token == "VertexDuplicationIndices")
+      ok = parseUnknownDataObject();
+    else if (token == "DeclData")
+      ok = parseDataObjectDeclData(mesh);
+    else if (token == "FVFData")
+      ok = parseDataObjectFVFData(mesh);
+    else if (token == "XSkinMeshHeader")
+      ok = parseDataObjectSkinMeshHeader(mesh);
+    else if (token == "SkinWeights")
+      ok = parseDataObjectSkinWeights(mesh);
+    else {
+      warn("Unknown data object in mesh in x file", token.c_str());
+      ok = parseUnknownDataObject();
+    }
+    if (!ok) return false;
+  }
+}
+
+bool CXMeshFileLoader::parseDataObjectMeshNormals(SXMesh& mesh) {
+  if (!readHeadOfDataObject()) {
+    warnWithLine("No opening brace in Mesh Normals found in x file");
+    return false;
+  }
+  const u32 normalCount = readInt();
+  if (!countFitsData(normalCount, 3)) return false;
+  core::array<core::vector3df> normals;
+  normals.set_used(normalCount);
+  for (u32 i = 0; i < normalCount; ++i) readVector3(normals[i]);
+  if (!checkForTwoSemicolons())
+    warnWithLine("No finishing semicolon in Mesh Normals Array found in x file");
+
+  const u32 faceCount = readInt();
+  if (!countFitsData(faceCount, 4)) return false;
+  core::array<u32> polygon;
+  u32 corner = 0;  // the entry of Indices the next normal index belongs to
+  for (u32 k = 0; k < faceCount; ++k) {
+    const u32 corners = readInt();
+    if (k >= mesh.FaceIndexCounts.size() || 3 * (corners - 2) != mesh.FaceIndexCounts[k]) {
+      warnWithLine("Not matching normal and face index count found in x file");
+      return false;
+    }
+    if (!countFitsData(corners, 1)) return false;
+    polygon.set_used(0);
+    if (corners == 3) {
+      for (u32 c = 0; c < 3; ++c) polygon.push_back(readInt());
+    } else {
+      core::array<u32> fan;
+      fan.set_used(corners);
+      for (u32 c = 0; c < corners; ++c) fan[c] = readInt();
+      for (u32 j = 0; j + 2 < corners; ++j) {
+        polygon.push_back(fan[0]);
+        polygon.push_back(fan[j + 1]);
+        polygon.push_back(fan[j + 2]);
+      }
+    }
+    for (u32 i = 0; i < polygon.size(); ++i, ++corner) {
+      if (corner >= mesh.Indices.size() || polygon[i] >= normals.size()) continue;
+      const u32 vertex = mesh.Indices[corner];
+      if (vertex < mesh.Vertices.size()) mesh.Vertices[vertex].Normal = normals[polygon[i]];
+    }
+  }
+  if (!checkForTwoSemicolons())
+    warnWithLine("No finishing semicolon in Mesh Face Normals Array found in x file");
+  if (!checkForClosingBrace()) {
+    warnWithLine("No closing brace in Mesh Normals found in x file");
+    return false;
+  }
+  return true;
+}
+
+bool CXMeshFileLoader::parseDataObjectMeshTextureCoordinates(SXMesh& mesh) {
+  if (!readHeadOfDataObject()) {
+    warnWithLine("No opening brace in Mesh Texture Coordinates found in x file");
+    return false;
+  }
+  const u32 count = readInt();
+  if (!countFitsData(count, 2)) return false;
+  for (u32 i = 0; i < count; ++i) {
+    core::vector2df coords;
+    readVector2(coords);
+    if (i < mesh.Vertices.size()) mesh.Vertices[i].TCoords = coords;
+  }
+  if (!checkForTwoSemicolons())
+    warnWithLine("No finishing semicolon in Mesh Texture Coordinates Array found in x file");
+  if (!checkForClosingBrace()) {
+    warnWithLine("No closing brace in Mesh Texture Coordinates Array found in x file");
+    return false;
+  }
+  return true;
+}
+
+bool CXMeshFileLoader::parseDataObjectMeshVertexColors(SXMesh& mesh) {
+  if (!readHeadOfDataObject()) {
+    warnWithLine("No opening brace for Mesh Vertex Colors found in x file");
+    return false;
+  }
+  mesh.VertexColorsRead = true;
+  const u32 count = readInt();
+  if (!countFitsData(count, 5)) return false;
+  for (u32 i = 0; i < count; ++i) {
+    const u32 index = readInt();
+    if (index >= mesh.Vertices.size()) {
+      warnWithLine("index value in parseDataObjectMeshVertexColors out of bounds");
+      return false;
+    }
+    readRGBA(mesh.Vertices[index].Color);
+    checkForOneSemicolon();
+  }
+  if (!checkForOneSemicolon())
+    warnWithLine("No finishing semicolon in Mesh Vertex Colors Array found in x file");
+  if (!checkForClosingBrace()) {
+    lineMessage();
+    return false;
+  }
+  return true;
+}
+
+bool CXMeshFileLoader::parseDataObjectMeshMaterialList(SXMesh& mesh) {
+  if (!readHeadOfDataObject()) {
+    warnWithLine("No opening brace in Mesh Material List found in x file");
+    return false;
+  }
+  const u32 materialCount = readInt();
+  if ((u64)materialCount <= (u64)(End - Cursor))
+    mesh.Materials.reallocate(mesh.Materials.size() + materialCount);
+  const u32 indexCount = readInt();
+  if (!countFitsData(indexCount, 1)) return false;
+
+  const u32 triangleCount = mesh.Indices.size() / 3;
+  mesh.TriangleMaterials.set_used(0);
+  mesh.TriangleMaterials.reallocate(triangleCount);
+  u32 current = 0;
+  for (u32 k = 0; k < mesh.FaceIndexCounts.size(); ++k) {
+    if (k < indexCount) current = readInt();
+    const u32 faceTriangles = mesh.FaceIndexCounts[k] / 3;
+    for (u32 t = 0; t < faceTriangles && mesh.TriangleMaterials.size() < triangleCount; ++t)
+      mesh.TriangleMaterials.push_back(current);
+  }
+  // Faces whose index count was cut to 16 bits leave triangles over: material 0.
+  while (mesh.TriangleMaterials.size() < triangleCount) mesh.TriangleMaterials.push_back(0);
+
+  if (!BinaryFormat && Cursor < End && *Cursor == ';') ++Cursor;
+
+  for (;;) {
+    const core::stringc token = getNextToken();
+    if (token == "}") return true;
+    if (token.size() == 0) {
+      warnWithLine("Unexpected ending found in Mesh Material list in .x file.");
+      return false;
+    }
+    if (token == "{") {
+      const core::stringc name = getNextToken();
+      for (u32 i = 0; i < TemplateMaterials.size(); ++i) {
+        if (TemplateMaterials[i].Name == name && takeMaterialBudget())
+          mesh.Materials.push_back(TemplateMaterials[i].Material);
+      }
+      getNextToken();  // the reference's closing brace
+    } else if (token == "Material") {
+      if (!takeMaterialBudget()) return false;
+      mesh.Materials.push_back(video::SMaterial());
+      if (!parseDataObjectMaterial(mesh.Materials.getLast())) return false;
+    } else if (token == ";") {
+      continue;
+    } else {
+      warn("Unknown data object in material list in x file", token.c_str());
+      if (!parseUnknownDataObject()) return false;
+    }
+  }
+}
+
+bool CXMeshFileLoader::parseDataObjectSkinMeshHeader(SXMesh& mesh) {
+  if (!readHeadOfDataObject()) {
+    warnWithLine("No opening brace in Skin Mesh header found in .x file");
+    return false;
+  }
+  readInt();  // most weights per vertex
+  readInt();  // most weights per face
+  readInt();  // bones
+  if (!BinaryFormat) getNextToken();
+  if (!checkForClosingBrace()) {
+    warnWithLine("No closing brace in skin mesh header in x file");
+    return false;
+  }
+  return true;
+}
+
+bool CXMeshFileLoader::parseDataObjectSkinWeights(SXMesh& mesh) {
+  if (!readHeadOfDataObject()) {
+    warnWithLine("No opening brace in Skin Weights found in .x file");
+    return false;
+  }
+  core::stringc name;
+  if (!getNextTokenAsString(name)) {
+    warnWithLine("Unknown syntax while reading transfrom node name string in .x file");
+    return false;
+  }
+  mesh.IsSkinned = true;
+
+  u32 jointIndex = 0;
+  ISkinnedMesh::SJoint* joint = findJoint(name, &jointIndex);
+  if (!joint) {
+    jointIndex = AnimatedMesh->getAllJoints().size();
+    joint = AnimatedMesh->addJoint(0);
+    joint->Name = name;
+  }
+
+  const u32 count = readInt();
+  if (!countFitsData(count, 2)) return false;
+  const u32 firstSlot = joint->Weights.size();
+  joint->Weights.reallocate(firstSlot + count);
+  mesh.WeightJoints.reallocate(mesh.WeightJoints.size() + count);
+  mesh.WeightSlots.reallocate(mesh.WeightSlots.size() + count);
+  for (u32 i = 0; i < count; ++i) {
+    mesh.WeightJoints.push_back(jointIndex);
+    mesh.WeightSlots.push_back(joint->Weights.size());
+    ISkinnedMesh::SWeight* weight = AnimatedMesh->addWeight(joint);
+    weight->buffer_id = 0;
+    weight->strength = 0.f;
+    weight->vertex_id = readInt();
+  }
+  for (u32 i = 0; i < count; ++i) joint->Weights[firstSlot + i].strength = readFloat();
+
+  readMatrix(joint->GlobalInversedMatrix);
+  if (!checkForOneSemicolon()) warnWithLine("No finishing semicolon in Skin Weights found in x file");
+  if (!checkForClosingBrace()) {
+    warnWithLine("No closing brace in Skin Weights found in x file");
+    return false;
+  }
+  return true;
+}
+
+// Declared vertex data: no head of its own; in a text file the number search of the first
+// integer passes over the name and brace.
+bool CXMeshFileLoader::parseDataObjectDeclData(SXMesh& mesh) {
+  const u32 elementCount = readInt();
+  if (!countFitsData(elementCount, 4)) return false;
+  s32 normalType = -1, normalOffset = -1;
+  s32 coordsType = -1, coordsOffset = -1;
+  s32 coords2Type = -1, coords2Offset = -1;
+  u16 vertexSize = 0;
+  for (u32 i = 0; i < elementCount; ++i) {
+    const u32 type = readInt();
+    readInt();  // method
+    const u32 usage = readInt();
+    const u32 usageIndex = readInt();
+    if (usage == 3) {
+      normalType = (s32)type;
+      normalOffset = vertexSize;
+    } else if (usage == 5 && usageIndex == 0) {
+      coordsType = (s32)type;
+      coordsOffset = vertexSize;
+    } else if (usage == 5 && usageIndex == 1) {
+      coords2Type = (s32)type;
+      coords2Offset = vertexSize;
+    }
+    vertexSize = (u16)(vertexSize + declTypeSize(type));
+  }
+
+  const u32 wordCount = readInt();
+  if (!countFitsData(wordCount, 1)) return false;
+  std::vector<u32> words(wordCount);
+  for (u32 i = 0; i < wordCount; ++i) words[i] = readInt();
+  if (!checkForOneSemicolon()) warnWithLine("No finishing semicolon in DeclData found.");
+  if (!checkForClosingBrace()) {
+    warnWithLine("No closing brace in DeclData.");
+    return false;
+  }
+
+  if (coords2Type == 1) mesh.SecondTexCoords.reallocate(mesh.SecondTexCoords.size() + mesh.Vertices.size());
+  // Records past the end of the block leave their vertices as they were.
+  for (u32 j = 0; j < mesh.Vertices.size(); ++j) {
+    const u64 base = (u64)j * vertexSize;
+    if (base > (u64)words.size() * 4) break;
+    f32 values[3];
+    if (normalType == 2 && floatsAt(words, base + normalOffset, 3, values))
+      mesh.Vertices[j].Normal.set(values[0], values[1], values[2]);
+    if (coordsType == 1 && floatsAt(words, base + coordsOffset, 2, values))
+      mesh.Vertices[j].TCoords.set(values[0], values[1]);
+    if (coords2Type == 1 && floatsAt(words, base + coords2Offset, 2, values))
+      mesh.SecondTexCoords.push_back(core::vector2df(values[0], values[1]));
+  }
+  return true;
+}
+
+bool CXMeshFileLoader::parseDataObjectFVFData(SXMesh& mesh) {
+  if (!readHeadOfDataObject()) {
+    warnWithLine("No starting brace in FVFData found.");
+    return false;
+  }
+  const u32 format = readInt();
+  const u32 wordCount = readInt();
+  if (!countFitsData(wordCount, 1)) return false;
+  std::vector<u32> words(wordCount);
+  for (u32 i = 0; i < wordCount; ++i) words[i] = readInt();
+
+  if (format & 0x102) {
+    mesh.SecondTexCoords.reallocate(mesh.SecondTexCoords.size() + mesh.Vertices.size());
+    const u64 stride = (u64)((format >> 8) & 0xF) * 8;
+    // A block shorter than the vertex list gives coordinates to the vertices it reaches.
+    f32 values[2];
+    for (u32 j = 0; j < mesh.Vertices.size(); ++j) {
+      if (!floatsAt(words, (u64)j * stride, 2, values)) break;
+      mesh.SecondTexCoords.push_back(core::vector2df(values[0], values[1]));
+    }
+  }
+  if (!checkForOneSemicolon()) warnWithLine("No finishing semicolon in FVFData found.");
+  if (!checkForClosingBrace()) {
+    warnWithLine("No closing brace in FVFData found in x file");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace scene
+}  // namespace irr
