@@ -7,8 +7,7 @@
 #include <cstring>
 #include <new>
 
-namespace irr {
-namespace scene {
+namespace volq {
 
 namespace {
 
@@ -424,5 +423,4 @@ bool CXMeshFileLoader::parseDataObjectTemplate() {
   }
 }
 
-}  // namespace scene
-}  // namespace irr
+}  // namespace volq

@@ -5,8 +5,7 @@
 #include "engine/x_mesh_file_loader.h"
 #include "platform/file_lookup.h"
 
-namespace irr {
-namespace scene {
+namespace volq {
 
 namespace {
 
@@ -253,5 +252,4 @@ bool CXMeshFileLoader::parseDataObjectAnimationKey(ISkinnedMesh::SJoint* joint) 
   return true;
 }
 
-}  // namespace scene
-}  // namespace irr
+}  // namespace volq

@@ -6,8 +6,7 @@
 
 #include "engine/x_mesh_file_loader.h"
 
-namespace irr {
-namespace scene {
+namespace volq {
 
 IAnimatedMesh* CXMeshFileLoader::createMesh(io::IReadFile* file) {
   if (!file) return 0;
@@ -254,5 +253,4 @@ void CXMeshFileLoader::dropUnboundWeights() {
   }
 }
 
-}  // namespace scene
-}  // namespace irr
+}  // namespace volq

@@ -10,8 +10,11 @@
 
 #include <irrlicht/irrlicht.h>
 
-namespace irr {
-namespace scene {
+// In a namespace of its own: the engine's library exports a loader class of the same name.
+namespace volq {
+
+using namespace irr;
+using namespace irr::scene;
 
 // One mesh of the file as read, before it becomes mesh buffers.
 struct SXMesh {
@@ -132,5 +135,4 @@ class CXMeshFileLoader : public IMeshLoader {
   u32 MaterialBudget = 0;  // materials the load may still add: references can multiply them
 };
 
-}  // namespace scene
-}  // namespace irr
+}  // namespace volq

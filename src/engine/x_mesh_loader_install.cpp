@@ -3,8 +3,8 @@
 #include "engine/x_mesh_file_loader.h"
 
 void installXMeshLoader(irr::scene::ISceneManager* sceneManager, irr::ILogger* logger) {
-  irr::scene::CXMeshFileLoader* loader =
-      new irr::scene::CXMeshFileLoader(sceneManager, sceneManager->getFileSystem(), logger);
+  volq::CXMeshFileLoader* loader =
+      new volq::CXMeshFileLoader(sceneManager, sceneManager->getFileSystem(), logger);
   // Loaders added last are asked first, so this one takes every ".x".
   sceneManager->addExternalMeshLoader(loader);
   loader->drop();

@@ -8,8 +8,7 @@
 
 #include "engine/x_mesh_file_loader.h"
 
-namespace irr {
-namespace scene {
+namespace volq {
 
 namespace {
 
@@ -510,5 +509,4 @@ bool CXMeshFileLoader::parseDataObjectFVFData(SXMesh& mesh) {
   return true;
 }
 
-}  // namespace scene
-}  // namespace irr
+}  // namespace volq

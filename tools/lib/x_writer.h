@@ -1,0 +1,17 @@
+// x_writer: writes DirectX .x mesh files for tests, benchmarks and fuzz seeds: a large grid
+// mesh in the text encoding, and the binary encoding of any text .x file (numbers with a "."
+// or an exponent become float lists, other numbers integer lists, quoted strings strings).
+#pragma once
+
+#include <string>
+
+namespace volq_tools {
+
+// A text .x file ("xof 0303txt 0032") with one frame holding `meshCount` square grid meshes
+// of side x side vertices each, with normals, texture coordinates and one material.
+std::string xGridText(int meshCount, int side);
+
+// The same content in the binary encoding with 4- or 8-byte floats.
+std::string xTextToBinary(const std::string& text, int floatSize);
+
+}  // namespace volq_tools
