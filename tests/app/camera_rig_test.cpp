@@ -1,9 +1,13 @@
 // The camera follows the rig: position, up vector and target, and the free camera's exception.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/camera_rig.h"
 #include "app/engine_singletons.h"
 #include "app/engine_start.h"
+#include "app/frame_render.h"
 #include "support/window_harness.h"
 
 namespace {
@@ -66,6 +70,25 @@ TEST(CameraRig, FreeCameraIgnoresRotationButFollowsPosition) {
   EXPECT_VEC(camera->getPosition(), 3, 0, 0);
   // The position update uses the rig's current rotation.
   EXPECT_VEC(camera->getTarget(), 4, 0, 0);
+}
+
+TEST(CameraRig, FreeCameraUserInputActsAfterTheRigUpdate) {
+  REQUIRE_DISPLAY();
+  SetupSettings settings;
+  defaultSetupSettings(&settings, 1);
+  ASSERT_EQ(startDevice(&settings), 0);
+  setCameraRigPosition(0, 0, 0);
+  renderFrame();
+  postKey(irr::KEY_UP, true, false);
+  for (int i = 0; i < 10; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    device->run();
+    renderFrame();
+  }
+  postKey(irr::KEY_UP, false, false);
+  EXPECT_GT(camera->getPosition().Z, 1.0f) << "the arrow key moved the camera forward";
+  setCameraRigPosition(0, 0, 0);
+  EXPECT_VEC(camera->getPosition(), 0, 0, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -33,6 +34,7 @@ TEST(EngineStart, SingletonsAndClearColourFillTheFrame) {
   EXPECT_EQ(clearColor, 0u);
   ASSERT_TRUE(driver && sceneManager && guiEnvironment && font && camera && cameraRig);
   EXPECT_EQ(cameraIsFps, 0);
+  EXPECT_EQ(font, guiEnvironment->getBuiltInFont()) << "no fontcourier.bmp here";
   EXPECT_EQ(driver->getDriverType(), video::EDT_OPENGL);
   EXPECT_EQ(objectList->capacity, 1000);
   EXPECT_EQ(lightList->capacity, 1000);
@@ -51,6 +53,18 @@ TEST(EngineStart, SingletonsAndClearColourFillTheFrame) {
   ASSERT_EQ(frame.width, 320);
   ASSERT_EQ(frame.height, 240);
   EXPECT_EQ(countPixels(&frame, 0, 0, 320, 240, 0x336699), 320 * 240);
+}
+
+TEST(EngineStart, FontFileInTheCurrentDirectoryIsUsed) {
+  REQUIRE_DISPLAY();
+  const char* media = "/usr/share/doc/libirrlicht-dev/media/fontcourier.bmp.gz";
+  if (access(media, R_OK) != 0) GTEST_SKIP() << "engine media not installed";
+  std::string dir = scratchDirectory("font_file");
+  ASSERT_EQ(system(("gzip -dc " + std::string(media) + " > '" + dir + "/fontcourier.bmp'").c_str()), 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ASSERT_EQ(startTestDevice(320, 240), 0);
+  ASSERT_NE(font, nullptr);
+  EXPECT_NE(font, guiEnvironment->getBuiltInFont());
 }
 
 TEST(EngineStart, RideSettingGivesTheFirstPersonCameraAndPlanes) {

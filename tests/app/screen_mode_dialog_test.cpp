@@ -79,6 +79,14 @@ TEST_F(ScreenModeDialog, EscapeCancels) {
   EXPECT_EQ(steps(3), -1);
 }
 
+TEST_F(ScreenModeDialog, ClosingTheWindowCancels) {
+  REQUIRE_DISPLAY();
+  ASSERT_EQ(openScreenModeDialog(kModes, 3, &kDesktop), 0);
+  steps(2);
+  screenModeDialogDevice()->closeDevice();
+  EXPECT_EQ(steps(3), -1);
+}
+
 TEST_F(ScreenModeDialog, EnterPressesStart) {
   REQUIRE_DISPLAY();
   ASSERT_EQ(openScreenModeDialog(kModes, 3, &kDesktop), 0);
