@@ -41,7 +41,7 @@ int startTestDevice(int width, int height);
 // Drops the device and forgets the singletons that belong to it.
 void stopTestDevice();
 
-// Runs the device's message loop once (timers, posted events already delivered, GUI animation).
+// Runs the device's message loop once: window events, and the engine timer moves on.
 bool pumpDevice();
 
 // Reads the current back buffer (call between beginScene and endScene).
