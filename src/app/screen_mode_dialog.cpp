@@ -1,12 +1,12 @@
 // screen_mode_dialog: the engine-GUI window that stands in for the modal mode dialog.
 #include "app/screen_mode_dialog.h"
 
-#include "app/messages.h"
-#include "platform/x_errors.h"
-
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include "app/messages.h"
+#include "platform/x_errors.h"
 
 using namespace irr;
 
