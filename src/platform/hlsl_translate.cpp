@@ -10,8 +10,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <set>
+#include <sstream>
+
+#include "platform/file_lookup.h"
 
 namespace {
 
@@ -74,6 +79,44 @@ bool isProfile(const char* profile, const char* const* names) {
   return false;
 }
 
+// Drops a UTF-8 byte order mark, which editors on Windows like to write.
+size_t byteOrderMarkLength(const char* text, size_t length) {
+  return length >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+}
+
+// #include "name" and <name>: looked up beside the including file, as the Direct3D 9
+// compiler does, with names made on Windows (`\`, any letter case) found as they were there.
+class FileIncluder : public glslang::TShader::Includer {
+ public:
+  IncludeResult* includeLocal(const char* headerName, const char* includerName, size_t) override {
+    std::string includer = includerName ? includerName : "";
+    size_t slash = includer.find_last_of("/\\");
+    std::string dir = slash == std::string::npos ? std::string() : includer.substr(0, slash + 1);
+    return open(dir + headerName);
+  }
+  IncludeResult* includeSystem(const char* headerName, const char* includerName, size_t depth) override {
+    return includeLocal(headerName, includerName, depth);
+  }
+  void releaseInclude(IncludeResult* result) override {
+    if (!result) return;
+    delete static_cast<std::string*>(result->userData);
+    delete result;
+  }
+
+ private:
+  IncludeResult* open(const std::string& name) {
+    char resolved[4096];
+    if (!resolveDataPath(name.c_str(), resolved, sizeof resolved)) return nullptr;
+    std::ifstream in(resolved, std::ios::binary);
+    if (!in) return nullptr;
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string* text = new std::string(buffer.str());
+    size_t skip = byteOrderMarkLength(text->data(), text->size());
+    return new IncludeResult(resolved, text->data() + skip, text->size() - skip, text);
+  }
+};
+
 // glslang wants its process state set up once.
 void initializeGlslang() {
   static bool done = false;
@@ -88,8 +131,13 @@ int compileToSpirv(const HlslStageSource* source, EShLanguage stage, std::vector
                    std::map<std::string, int>* samplerRegisters, std::string* errors) {
   initializeGlslang();
   glslang::TShader shader(stage);
-  const char* text = source->text;
-  int length = (int)source->length;
+  if (source->length > (size_t)INT32_MAX) {
+    *errors += std::string(source->fileName ? source->fileName : "shader") + ": too large\n";
+    return -1;
+  }
+  size_t skip = byteOrderMarkLength(source->text, source->length);
+  const char* text = source->text + skip;
+  int length = (int)(source->length - skip);
   const char* name = source->fileName ? source->fileName : "shader";
   shader.setStringsWithLengthsAndNames(&text, &length, &name, 1);
   shader.setEntryPoint(source->entry);
@@ -101,7 +149,8 @@ int compileToSpirv(const HlslStageSource* source, EShLanguage stage, std::vector
   shader.setAutoMapLocations(true);
   EShMessages messages =
       (EShMessages)(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible);
-  if (!shader.parse(GetDefaultResources(), 100, false, messages)) {
+  FileIncluder includer;
+  if (!shader.parse(GetDefaultResources(), 100, false, messages, includer)) {
     *errors += shader.getInfoLog();
     return -1;
   }

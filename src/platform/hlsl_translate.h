@@ -12,7 +12,9 @@
 // - VPOS counts whole pixels from the top, as on Direct3D 9;
 // - samplers are given the texture stage of their register, or the next free one in
 //   declaration order (the caller sets them, see `samplers`).
-// Needs: glslang (with ENABLE_HLSL), SPIRV-Tools and SPIRV-Cross; nothing of the engine.
+// #include files are looked up beside the including file, names made on Windows included.
+// Needs: glslang (with ENABLE_HLSL), SPIRV-Tools, SPIRV-Cross and platform/file_lookup;
+// nothing of the engine.
 #pragma once
 
 #include <cstddef>
