@@ -264,7 +264,9 @@ std::string arbDestinationRegister(ArbWriter* writer, const AsmOperand& operand)
     case kRegOutTex: return "result.texcoord[" + std::to_string(operand.index) + "]";
     case kRegOutFog: return "result.fogcoord";
     case kRegOutPts: return "result.pointsize";
-    case kRegOutPixel: return "result.color";
+    case kRegOutPixel:
+      if (operand.index != 0) arbFail(writer, "oC%d: more than one render target is not supported", operand.index);
+      return "result.color";
     case kRegOutDepth: return "result.depth";
     default:
       arbFail(writer, "this register cannot be written here");

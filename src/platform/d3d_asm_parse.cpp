@@ -631,7 +631,10 @@ void readInstruction(ParseState* state, int line, std::string text) {
   const OpcodeInfo* info = nullptr;
   if (word.compare(0, 3, "dcl") == 0 && (word.size() == 3 || word[3] == '_')) {
     info = findOpcode("dcl");
-    if (readDeclarationWord(state, line, word, &instruction) != 0) return;
+    if (readDeclarationWord(state, line, word, &instruction) != 0) {
+      state->failed = 1;
+      return;
+    }
   } else {
     size_t underscore = word.find('_');
     std::string name = word.substr(0, underscore);
