@@ -15,3 +15,16 @@ SlotList* lightList;
 SlotList* fxEmitterList;
 SlotList* musicList;
 uint32_t clearColor;
+
+void clearEngineSingletons() {
+  device = nullptr;
+  driver = nullptr;
+  sceneManager = nullptr;
+  guiEnvironment = nullptr;
+  font = nullptr;
+  fader = nullptr;
+  camera = nullptr;
+  cameraRig = nullptr;
+  cameraIsFps = 0;
+  objectList = lightList = fxEmitterList = musicList = nullptr;
+}

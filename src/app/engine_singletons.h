@@ -22,3 +22,6 @@ extern SlotList* lightList;
 extern SlotList* fxEmitterList;
 extern SlotList* musicList;
 extern uint32_t clearColor;
+
+// Empties every singleton but `clearColor` (the lists are forgotten, not freed).
+void clearEngineSingletons();

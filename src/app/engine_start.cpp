@@ -49,16 +49,7 @@ static SlotList* createNamedList(int capacity, const char* name) {
 }
 
 int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, bool fpsCamera) {
-  device = nullptr;
-  driver = nullptr;
-  sceneManager = nullptr;
-  guiEnvironment = nullptr;
-  font = nullptr;
-  fader = nullptr;
-  camera = nullptr;
-  cameraRig = nullptr;
-  cameraIsFps = 0;
-  objectList = lightList = fxEmitterList = musicList = nullptr;
+  clearEngineSingletons();
 
   if (width <= 0 || height <= 0) {
     messageBoxf("fails to createDevice");

@@ -40,14 +40,7 @@ void stopTestDevice() {
     device->run();
     device->drop();
   }
-  device = nullptr;
-  driver = nullptr;
-  sceneManager = nullptr;
-  guiEnvironment = nullptr;
-  font = nullptr;
-  fader = nullptr;
-  camera = nullptr;
-  cameraRig = nullptr;
+  clearEngineSingletons();
 }
 
 bool pumpDevice() { return device && device->run(); }
