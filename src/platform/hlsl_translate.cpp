@@ -463,7 +463,9 @@ int writePixelMain(const StageResult& stage, const char* fileName, std::string* 
   for (const InterfaceVariable& out : stage.outputs) {
     const Semantic& s = out.semantic;
     if (isColorTarget(s)) {
-      body += "    gl_FragData[" + std::to_string(s.index) + "] = " + widen(out.global, out.components) + ";\n";
+      // A single value is written to all four components, as the Direct3D 9 compiler writes it.
+      std::string colour = out.components == 1 ? "vec4(" + out.global + ")" : widen(out.global, out.components);
+      body += "    gl_FragData[" + std::to_string(s.index) + "] = " + colour + ";\n";
     } else if (s.base == "DEPTH" && s.index == 0) {
       body += "    gl_FragDepth = " + (out.components == 1 ? out.global : out.global + ".x") + ";\n";
     } else {

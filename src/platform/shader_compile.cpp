@@ -1,10 +1,11 @@
-// shader_compile: reading shader files and the HLSL material.
+// shader_compile: reading shader files, the HLSL material and the assembly material.
 #include "platform/shader_compile.h"
 
 #include <cstdio>
 #include <vector>
 
 #include "app/messages.h"
+#include "platform/d3d_asm_translate.h"
 #include "platform/file_lookup.h"
 #include "platform/hlsl_translate.h"
 
@@ -201,4 +202,27 @@ s32 addHlslShaderMaterial(video::IGPUProgrammingServices* gpu, const char* vsFil
   stages->drop();
   if (material < 0) debugPrintf("The GLSL translated from '%s' did not compile or link", named(vsFile) ? vsFile : psFile);
   return material;
+}
+
+// Reads and translates one assembly file into `arb`; a missing name leaves `arb` empty.
+static int translateFile(const char* path, int isPixelShader, std::string* arb) {
+  if (!named(path)) return 0;
+  std::string text, errors;
+  if (readShaderFile(path, &text) != 0) return -1;
+  if (translateD3DAssembly(text.data(), text.size(), isPixelShader, arb, &errors) != 0) {
+    debugPrintf("%s:", path);
+    printShaderDiagnostics(errors);
+    return -1;
+  }
+  return 0;
+}
+
+s32 addAsmShaderMaterial(video::IGPUProgrammingServices* gpu, const char* vsFile, const char* psFile,
+                         video::IShaderConstantSetCallBack* callback, video::E_MATERIAL_TYPE baseMaterial,
+                         s32 userData) {
+  if (!gpu) return -1;
+  std::string vertexArb, pixelArb;
+  if (translateFile(vsFile, 0, &vertexArb) != 0 || translateFile(psFile, 1, &pixelArb) != 0) return -1;
+  return gpu->addShaderMaterial(vertexArb.empty() ? nullptr : vertexArb.c_str(),
+                                pixelArb.empty() ? nullptr : pixelArb.c_str(), callback, baseMaterial, userData);
 }

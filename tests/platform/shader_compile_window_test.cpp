@@ -1,4 +1,5 @@
-// HLSL materials drawn in a real OpenGL window: they must draw what Direct3D 9 drew.
+// Shader materials from Direct3D 9 files drawn in a real OpenGL window: they must draw what
+// Direct3D 9 drew.
 #include <gtest/gtest.h>
 
 #include <irrlicht/irrlicht.h>
@@ -33,7 +34,7 @@ struct Frame {
 };
 
 // The program's own device, with a camera of the test's looking at the origin.
-class HlslWindow : public testing::Test {
+class ShaderMaterialWindow : public testing::Test {
  protected:
   void SetUp() override {
     REQUIRE_DISPLAY();
@@ -56,6 +57,15 @@ class HlslWindow : public testing::Test {
     readBackBuffer(&frame.image);
     driver_->endScene();
     return frame;
+  }
+
+  // The engine example's cube, a little turned so that three faces show.
+  scene::ISceneNode* exampleCube() {
+    scene::ISceneNode* cube = scene_->addCubeSceneNode(50);
+    cube->setRotation(core::vector3df(25, 40, 10));
+    cube->setMaterialTexture(0, driver_->getTexture((std::string(kMedia) + "wall.jpg").c_str()));
+    cube->setMaterialFlag(video::EMF_LIGHTING, false);
+    return cube;
   }
 
   video::IVideoDriver* driver_ = nullptr;
@@ -108,37 +118,46 @@ ColourCount countColour(const Frame& frame, int red, int green, int blue, int to
   return count;
 }
 
-// The constants of the engine's shader example, set by name as it sets them for HLSL and GLSL.
+// The constants of the engine's shader example, set as it sets them: by name for high-level
+// programs (HLSL on Direct3D 9, GLSL on OpenGL), by register for assembly programs.
 class ExampleConstants : public video::IShaderConstantSetCallBack {
  public:
-  explicit ExampleConstants(scene::ISceneManager* scene) : scene_(scene) {}
+  ExampleConstants(scene::ISceneManager* scene, bool byRegister) : scene_(scene), byRegister_(byRegister) {}
   void OnSetConstants(video::IMaterialRendererServices* services, s32) override {
     video::IVideoDriver* driver = services->getVideoDriver();
     core::matrix4 invWorld = driver->getTransform(video::ETS_WORLD);
     invWorld.makeInverse();
-    services->setVertexShaderConstant("mInvWorld", invWorld.pointer(), 16);
+    set(services, "mInvWorld", invWorld.pointer(), 16, 0);
     core::matrix4 worldViewProj = driver->getTransform(video::ETS_PROJECTION);
     worldViewProj *= driver->getTransform(video::ETS_VIEW);
     worldViewProj *= driver->getTransform(video::ETS_WORLD);
-    services->setVertexShaderConstant("mWorldViewProj", worldViewProj.pointer(), 16);
+    set(services, "mWorldViewProj", worldViewProj.pointer(), 16, 4);
     core::vector3df pos = scene_->getActiveCamera()->getAbsolutePosition();
-    services->setVertexShaderConstant("mLightPos", reinterpret_cast<f32*>(&pos), 3);
+    set(services, "mLightPos", reinterpret_cast<f32*>(&pos), 3, 8);
     video::SColorf col(0.0f, 1.0f, 1.0f, 0.0f);
-    services->setVertexShaderConstant("mLightColor", reinterpret_cast<f32*>(&col), 4);
+    set(services, "mLightColor", reinterpret_cast<f32*>(&col), 4, 9);
     core::matrix4 world = driver->getTransform(video::ETS_WORLD);
     world = world.getTransposed();
-    services->setVertexShaderConstant("mTransWorld", world.pointer(), 16);
-    s32 textureLayer = 0;
-    services->setPixelShaderConstant("myTexture", &textureLayer, 1);
+    set(services, "mTransWorld", world.pointer(), 16, 10);
+    if (!byRegister_) {
+      s32 textureLayer = 0;
+      services->setPixelShaderConstant("myTexture", &textureLayer, 1);
+    }
   }
 
  private:
+  void set(video::IMaterialRendererServices* services, const char* name, const f32* floats, int count,
+           s32 firstRegister) {
+    if (byRegister_) services->setVertexShaderConstant(floats, firstRegister, (count + 3) / 4);
+    else services->setVertexShaderConstant(name, floats, count);
+  }
   scene::ISceneManager* scene_;
+  bool byRegister_;
 };
 
-TEST_F(HlslWindow, EngineExampleHlslDrawsLikeItsGlslTwin) {
+TEST_F(ShaderMaterialWindow, EngineExampleHlslDrawsLikeItsGlslTwin) {
   std::string media = kMedia;
-  ExampleConstants* constants = new ExampleConstants(scene_);
+  ExampleConstants* constants = new ExampleConstants(scene_, false);
   s32 hlsl = addHlslShaderMaterial(gpu_, (media + "d3d9.hlsl").c_str(), "vertexMain", video::EVST_VS_1_1,
                                    (media + "d3d9.hlsl").c_str(), "pixelMain", video::EPST_PS_1_1, constants,
                                    video::EMT_SOLID, 0);
@@ -149,10 +168,7 @@ TEST_F(HlslWindow, EngineExampleHlslDrawsLikeItsGlslTwin) {
   ASSERT_GE(hlsl, 0);
   ASSERT_GE(glsl, 0);
 
-  scene::ISceneNode* cube = scene_->addCubeSceneNode(50);
-  cube->setRotation(core::vector3df(25, 40, 10));
-  cube->setMaterialTexture(0, driver_->getTexture((media + "wall.jpg").c_str()));
-  cube->setMaterialFlag(video::EMF_LIGHTING, false);
+  scene::ISceneNode* cube = exampleCube();
 
   cube->setMaterialType((video::E_MATERIAL_TYPE)hlsl);
   Frame translated = draw();
@@ -194,7 +210,7 @@ class MatrixConstants : public video::IShaderConstantSetCallBack {
 // Writes `text` as an HLSL file of this test and makes a material of two of its entries.
 s32 materialFromText(video::IGPUProgrammingServices* gpu, const std::string& text, const char* vsEntry,
                      const char* psEntry, video::IShaderConstantSetCallBack* callback) {
-  std::string dir = scratchDirectory(std::string("hlsl_window_") +
+  std::string dir = scratchDirectory(std::string("shader_window_") +
                                      testing::UnitTest::GetInstance()->current_test_info()->name());
   std::string path = writeTextFile(dir + "/shader.hlsl", text);
   return addHlslShaderMaterial(gpu, path.c_str(), vsEntry, video::EVST_VS_1_1, path.c_str(), psEntry,
@@ -221,7 +237,7 @@ float4 columnVector(float4 p : POSITION) : POSITION { return mul(M, p); }
 float4 white() : COLOR { return float4(1, 1, 1, 1); }
 )";
 
-TEST_F(HlslWindow, MatrixConstantsMeanWhatTheyMeantOnDirect3D9) {
+TEST_F(ShaderMaterialWindow, MatrixConstantsMeanWhatTheyMeantOnDirect3D9) {
   MatrixConstants* constants = new MatrixConstants;
   s32 rowVector = materialFromText(gpu_, kMatrixShader, "rowVector", "white", constants);
   s32 columnVector = materialFromText(gpu_, kMatrixShader, "columnVector", "white", constants);
@@ -263,7 +279,7 @@ TEST_F(HlslWindow, MatrixConstantsMeanWhatTheyMeantOnDirect3D9) {
   constants->drop();
 }
 
-TEST_F(HlslWindow, VaryingsLinkBySemanticNotByOrder) {
+TEST_F(ShaderMaterialWindow, VaryingsLinkBySemanticNotByOrder) {
   const char* shader = R"(
 float4x4 M;
 struct VertexOut {
@@ -305,7 +321,7 @@ video::ITexture* solidTexture(video::IVideoDriver* driver, const char* name, vid
   return texture;
 }
 
-TEST_F(HlslWindow, SamplersReadTheStageOfTheirRegisterOrTheNextFree) {
+TEST_F(ShaderMaterialWindow, SamplersReadTheStageOfTheirRegisterOrTheNextFree) {
   const char* shader = R"(
 float4x4 M;
 sampler2D second : register(s1);
@@ -332,8 +348,8 @@ float4 pmain(float2 uv : TEXCOORD0) : COLOR {
   EXPECT_EQ(count.covered, count.matching);
 }
 
-TEST_F(HlslWindow, PixelProgramAloneReadsTheFixedFunctionOutputs) {
-  std::string path = writeTextFile(scratchDirectory("hlsl_window_pixel_only") + "/tint.hlsl", R"(
+TEST_F(ShaderMaterialWindow, PixelProgramAloneReadsTheFixedFunctionOutputs) {
+  std::string path = writeTextFile(scratchDirectory("shader_window_pixel_only") + "/tint.hlsl", R"(
 sampler2D base;
 float4 pmain(float4 colour : COLOR0, float2 uv : TEXCOORD0) : COLOR { return tex2D(base, uv) * colour * 0.5; }
 )");
@@ -353,7 +369,7 @@ float4 pmain(float4 colour : COLOR0, float2 uv : TEXCOORD0) : COLOR { return tex
   EXPECT_EQ(count.covered, count.matching);
 }
 
-TEST_F(HlslWindow, CubeSamplerReadsTheFaceOfTheDirection) {
+TEST_F(ShaderMaterialWindow, CubeSamplerReadsTheFaceOfTheDirection) {
   const char* shader = R"(
 float4x4 M;
 float3 dir;
@@ -393,7 +409,7 @@ float4 pmain() : COLOR { return texCUBE(environment, dir); }
   releaseCubeTextures();
 }
 
-TEST_F(HlslWindow, ManyDirect3D9FeaturesCompileAndDraw) {
+TEST_F(ShaderMaterialWindow, ManyDirect3D9FeaturesCompileAndDraw) {
   std::string path = sourcePath("tests/platform/fixtures/shaders/many_features.hlsl");
   MatrixConstants* constants = new MatrixConstants;
   constants->matrixName = "WorldViewProjection";
@@ -417,8 +433,8 @@ class ReservedNameConstants : public video::IShaderConstantSetCallBack {
   }
 };
 
-TEST_F(HlslWindow, ConstantsNamedWithGlslWordsStillReachTheProgram) {
-  std::string path = writeTextFile(scratchDirectory("hlsl_window_reserved") + "/reserved.hlsl", R"(
+TEST_F(ShaderMaterialWindow, ConstantsNamedWithGlslWordsStillReachTheProgram) {
+  std::string path = writeTextFile(scratchDirectory("shader_window_reserved") + "/reserved.hlsl", R"(
 float4 input;
 float4 sample;
 float4 pmain() : COLOR { return input + sample; }
@@ -435,7 +451,7 @@ float4 pmain() : COLOR { return input + sample; }
   EXPECT_EQ(count.covered, count.matching);
 }
 
-TEST_F(HlslWindow, VposCountsWholePixelsFromTheTop) {
+TEST_F(ShaderMaterialWindow, VposCountsWholePixelsFromTheTop) {
   const char* shader = R"(
 float4x4 M;
 float4 vmain(float4 p : POSITION) : POSITION { return mul(p, M); }
@@ -456,8 +472,8 @@ float4 pmain(float2 pixel : VPOS) : COLOR { return float4(pixel.x / 255, pixel.y
   EXPECT_EQ(covered, right);
 }
 
-TEST_F(HlslWindow, FailuresPrintDiagnosticsAndGiveMinusOne) {
-  std::string dir = scratchDirectory("hlsl_window_failures");
+TEST_F(ShaderMaterialWindow, FailuresPrintDiagnosticsAndGiveMinusOne) {
+  std::string dir = scratchDirectory("shader_window_failures");
   std::string bad = writeTextFile(dir + "/bad.hlsl",
                                   "float4x4 M;\nfloat4 vmain(float4 p : POSITION) : POSITION {\n"
                                   "  return mul(p, Q);\n}\nfloat4 pmain() : COLOR { return 1; }\n");
@@ -490,6 +506,55 @@ TEST_F(HlslWindow, FailuresPrintDiagnosticsAndGiveMinusOne) {
   }
   EXPECT_GE(addHlslShaderMaterial(gpu_, good.c_str(), "plain", video::EVST_VS_1_1, good.c_str(), "pmain",
                                   video::EPST_PS_2_0, nullptr, video::EMT_SOLID, 0), 0);
+}
+
+TEST_F(ShaderMaterialWindow, EngineExampleAssemblyPairLoadsFromFilesAndDraws) {
+  std::string media = kMedia;
+  ExampleConstants* constants = new ExampleConstants(scene_, true);
+  // Names written on Windows may differ from the files in case.
+  s32 material = addAsmShaderMaterial(gpu_, (media + "D3D9.VSH").c_str(), (media + "d3d9.PSH").c_str(), constants,
+                                      video::EMT_SOLID, 0);
+  s32 vertexOnly = addAsmShaderMaterial(gpu_, (media + "d3d9.vsh").c_str(), "", constants, video::EMT_SOLID, 0);
+  constants->drop();
+  ASSERT_GE(material, 0);
+  ASSERT_GE(vertexOnly, 0);
+
+  scene::ISceneNode* cube = exampleCube();
+  Frame fixedFunction = draw();
+  for (s32 type : {material, vertexOnly}) {
+    cube->setMaterialType((video::E_MATERIAL_TYPE)type);
+    Frame frame = draw();
+    FrameDifference d = compare(frame, fixedFunction, 255);
+    EXPECT_GT(d.covered, kSize * kSize / 5) << type;
+    EXPECT_EQ(0, d.coverageDiffers) << type;
+    // The light colour (0, 1, 1) shows: little red, some green and blue.
+    ColourCount lit = countColour(frame, 0, 128, 128, 127);
+    EXPECT_GT(lit.matching, d.covered / 2) << type;
+  }
+}
+
+TEST_F(ShaderMaterialWindow, AssemblyFailuresPrintTheLineAndGiveMinusOne) {
+  std::string dir = scratchDirectory("shader_window_assembly_failures");
+  std::string media = kMedia;
+  std::string bad = writeTextFile(dir + "/bad.vsh", "vs.1.1\nmov oPos, v0\nfrobnicate r0, v0\n");
+  struct Case {
+    std::string what;
+    std::string vsFile;
+    std::string psFile;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"unknown instruction", bad, "", "line 3"},
+      {"missing file", dir + "/absent.vsh", media + "d3d9.psh", "Could not open shader file '" + dir + "/absent.vsh'"},
+      {"pixel program as vertex program", media + "d3d9.psh", "", media + "d3d9.psh:"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    s32 material = addAsmShaderMaterial(gpu_, c.vsFile.c_str(), c.psFile.c_str(), nullptr, video::EMT_SOLID, 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(-1, material) << c.what;
+    EXPECT_NE(std::string::npos, out.find(c.printed)) << c.what << ": " << out;
+  }
 }
 
 }  // namespace
