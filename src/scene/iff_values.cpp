@@ -1,0 +1,113 @@
+// iff_values: bounded big-endian reads of property and channel values from the file image.
+#include "scene/iff_values.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "scene/iff_reader.h"
+
+namespace {
+
+bool inImage(const MemoryStream* s, uint32_t offset, uint32_t bytes) {
+  return offset <= s->state->size && s->state->size - offset >= bytes;
+}
+
+float asFloat(uint32_t word) {
+  float f;
+  memcpy(&f, &word, 4);
+  return f;
+}
+
+// Offset of the property's value and the end of its chunk; false when the chunk is unusable.
+bool propValueRange(const MemoryStream* s, uint32_t propOffset, uint32_t* value, uint32_t* end) {
+  // A "PROP" always sits below the top level, so its u16 size precedes the body.
+  if (propOffset < 2 || !inImage(s, propOffset, 0)) return false;
+  uint32_t size = imageU16(s, propOffset - 2);
+  if (!inImage(s, propOffset, size) || size < 4) return false;
+  *end = propOffset + size;
+  const uint8_t* name = s->state->image + propOffset + 4;
+  const void* nul = memchr(name, 0, *end - (propOffset + 4));
+  if (!nul) return false;
+  uint32_t length = uint32_t(static_cast<const uint8_t*>(nul) - name) + 1;
+  *value = propOffset + 4 + length + (length & 1);
+  return true;
+}
+
+}  // namespace
+
+uint32_t imageU16(const MemoryStream* s, uint32_t offset) {
+  if (!inImage(s, offset, 2)) return 0;
+  const uint8_t* b = s->state->image + offset;
+  return (uint32_t(b[0]) << 8) | b[1];
+}
+
+uint32_t imageU32(const MemoryStream* s, uint32_t offset) {
+  if (!inImage(s, offset, 4)) return 0;
+  const uint8_t* b = s->state->image + offset;
+  return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+}
+
+float imageF32(const MemoryStream* s, uint32_t offset) { return asFloat(imageU32(s, offset)); }
+
+const char* imageString(const MemoryStream* s, uint32_t offset, uint32_t end) {
+  if (end > s->state->size) end = s->state->size;
+  if (offset >= end) return nullptr;
+  const char* text = reinterpret_cast<const char*>(s->state->image + offset);
+  return memchr(text, 0, end - offset) ? text : nullptr;
+}
+
+uint32_t propIntAt(const MemoryStream* s, uint32_t propOffset, int k) {
+  uint32_t value, end;
+  if (k < 0 || !propValueRange(s, propOffset, &value, &end)) return 0;
+  uint64_t at = uint64_t(value) + 4 * uint64_t(k);
+  if (at + 4 > end) return 0;
+  return imageU32(s, uint32_t(at));
+}
+
+uint32_t propInt(const MemoryStream* s, uint32_t propOffset) { return propIntAt(s, propOffset, 0); }
+
+float propFloatAt(const MemoryStream* s, uint32_t propOffset, int k) { return asFloat(propIntAt(s, propOffset, k)); }
+
+float propFloat(const MemoryStream* s, uint32_t propOffset) { return propFloatAt(s, propOffset, 0); }
+
+const char* propName(const MemoryStream* s, uint32_t propOffset) {
+  uint32_t value, end;
+  if (!propValueRange(s, propOffset, &value, &end)) return nullptr;
+  return reinterpret_cast<const char*>(s->state->image + propOffset + 4);
+}
+
+const char* propValuePtr(const MemoryStream* s, uint32_t propOffset) {
+  uint32_t value, end;
+  if (!propValueRange(s, propOffset, &value, &end)) return nullptr;
+  return imageString(s, value, end);
+}
+
+float dumpvolq_ext_vals_get_value(const MemoryStream* s, uint32_t valsOffset, int32_t k) {
+  if (valsOffset == 0 || valsOffset < 2 || k < 0) return 0.0f;
+  uint32_t n = imageU16(s, valsOffset - 2);
+  if (n == 0 || !inImage(s, valsOffset, n)) return 0.0f;
+  uint32_t end = valsOffset + n;
+  uint32_t consumed = 0, total = 0, base = 0;
+  for (;;) {
+    uint32_t at = valsOffset + consumed;
+    if (end - at < 6) return 0.0f;
+    uint32_t id = imageU32(s, at);
+    uint32_t size = imageU16(s, at + 4);
+    // The count word is read only inside the "VALS" body; a shorter foreign chunk counts 0.
+    uint32_t count = end - (at + 6) >= 4 ? imageU32(s, at + 6) : 0;
+    total += count;
+    if (k < int32_t(total)) {
+      if (id == iffId("VDAT")) {
+        uint64_t word = uint64_t(at) + 6 + 4 + 4 * uint64_t(uint32_t(k) - base);
+        if (word + 4 > at + 6 + uint64_t(size) || word + 4 > end) return 0.0f;
+        return imageF32(s, uint32_t(word));
+      }
+      if (id == iffId("VRUN")) return size >= 8 ? imageF32(s, at + 6 + 4) : 0.0f;
+      fputs("dumpvolq_ext_vals_get_value: Unknown Chunk !\n", stdout);
+      return 0.0f;
+    }
+    consumed += 6 + size;
+    base = total;
+    if (consumed >= n) return 0.0f;
+  }
+}
