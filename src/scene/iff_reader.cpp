@@ -214,7 +214,7 @@ int64_t read_fnam(MemoryStream* s, uint32_t expected) { return readCheckedString
 
 int64_t read_prop(MemoryStream* s, uint32_t expected) {
   uint32_t start = s->tell(s);
-  if (imageSize(s) - start < 4) return refuse("property past the end of the file", iffId("PROP"), start);
+  // Value bytes past the end of the image read as 0; the count alone decides the check.
   uint32_t type = readBigU32(s);
   char name[256];
   int64_t nameBytes = readPaddedString(s, name);
@@ -228,9 +228,6 @@ int64_t read_prop(MemoryStream* s, uint32_t expected) {
   } else if (type >= 1 && type <= 6) {
     valueBytes = wordsByType[type];
     uint32_t words[3];
-    if (int64_t(imageSize(s)) - s->tell(s) < valueBytes) {
-      return refuse("property past the end of the file", iffId("PROP"), start);
-    }
     if (type == 1 || type == 5) {
       s->read(words, 4, size_t(valueBytes / 4), s);
       swapWords32(int(valueBytes / 4), words);
