@@ -73,6 +73,9 @@ Semantic parseSemantic(const std::string& text) {
   return s;
 }
 
+// The name of a program's file for diagnostics.
+std::string fileNameOf(const HlslStageSource* source) { return source->fileName ? source->fileName : "shader"; }
+
 bool isProfile(const char* profile, const char* const* names) {
   for (; *names; ++names)
     if (profile && strcmp(profile, *names) == 0) return true;
@@ -84,11 +87,14 @@ size_t byteOrderMarkLength(const char* text, size_t length) {
   return length >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
 }
 
+const size_t kMaxIncludeDepth = 32;
+
 // #include "name" and <name>: looked up beside the including file, as the Direct3D 9
 // compiler does, with names made on Windows (`\`, any letter case) found as they were there.
 class FileIncluder : public glslang::TShader::Includer {
  public:
-  IncludeResult* includeLocal(const char* headerName, const char* includerName, size_t) override {
+  IncludeResult* includeLocal(const char* headerName, const char* includerName, size_t depth) override {
+    if (depth > kMaxIncludeDepth) return nullptr;  // a file that includes itself
     std::string includer = includerName ? includerName : "";
     size_t slash = includer.find_last_of("/\\");
     std::string dir = slash == std::string::npos ? std::string() : includer.substr(0, slash + 1);
@@ -132,16 +138,18 @@ int compileToSpirv(const HlslStageSource* source, EShLanguage stage, std::vector
   initializeGlslang();
   glslang::TShader shader(stage);
   if (source->length > (size_t)INT32_MAX) {
-    *errors += std::string(source->fileName ? source->fileName : "shader") + ": too large\n";
+    *errors += fileNameOf(source) + ": too large\n";
     return -1;
   }
   size_t skip = byteOrderMarkLength(source->text, source->length);
   const char* text = source->text + skip;
   int length = (int)(source->length - skip);
-  const char* name = source->fileName ? source->fileName : "shader";
+  std::string fileName = fileNameOf(source);
+  const char* name = fileName.c_str();
+  const char* entry = source->entry ? source->entry : "main";
   shader.setStringsWithLengthsAndNames(&text, &length, &name, 1);
-  shader.setEntryPoint(source->entry);
-  shader.setSourceEntryPoint(source->entry);
+  shader.setEntryPoint(entry);
+  shader.setSourceEntryPoint(entry);
   shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
   shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
   shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
@@ -162,7 +170,7 @@ int compileToSpirv(const HlslStageSource* source, EShLanguage stage, std::vector
   }
   // glslang only warns about a missing entry point and makes an empty program.
   if (strstr(program.getInfoLog(), "Entry point not found")) {
-    *errors += std::string(name) + ": entry point '" + source->entry + "' not found\n";
+    *errors += std::string(name) + ": entry point '" + entry + "' not found\n";
     return -1;
   }
   if (program.buildReflection()) {
@@ -204,7 +212,7 @@ void readMatricesRowByRow(spirv_cross::ParsedIR& ir, uint32_t structType, std::s
 }
 
 // Prepares the parsed program for the wrapper: entry inputs and outputs become plain globals
-// named by their position, the globals' blocks get names the wrapper can find, and local
+// named by their ids, the globals' blocks get names the wrapper can find, and local
 // names are dropped so that no local can hide a uniform of the same HLSL name.
 int prepareInterface(spirv_cross::ParsedIR& ir, StageResult* result, const char* fileName, std::string* errors) {
   using namespace spirv_cross;
@@ -329,7 +337,8 @@ int crossCompile(std::vector<uint32_t> spirv, StageResult* result, const char* f
 int translateStage(const HlslStageSource* source, EShLanguage stage, StageResult* result, std::string* errors) {
   std::vector<uint32_t> spirv;
   std::map<std::string, int> registers;
-  const char* fileName = source->fileName ? source->fileName : "shader";
+  std::string name = fileNameOf(source);
+  const char* fileName = name.c_str();
   if (compileToSpirv(source, stage, &spirv, &registers, errors) != 0) return -1;
   if (crossCompile(std::move(spirv), result, fileName, errors) != 0) return -1;
   for (SamplerDeclaration& sampler : result->samplers) {
@@ -529,12 +538,12 @@ int translate(const HlslStageSource* vertex, const HlslStageSource* pixel, HlslT
   static const char* const pixelProfiles[] = {"ps_1_1", "ps_1_2", "ps_1_3", "ps_1_4", "ps_2_0",
                                               "ps_2_a", "ps_2_b", "ps_3_0", nullptr};
   if (vertex && !isProfile(vertex->profile, vertexProfiles)) {
-    *errors += std::string(vertex->fileName) + ": vertex profile '" + (vertex->profile ? vertex->profile : "") +
+    *errors += fileNameOf(vertex) + ": vertex profile '" + (vertex->profile ? vertex->profile : "") +
                "' is not a Direct3D 9 one (vs_1_1 to vs_3_0)\n";
     return -1;
   }
   if (pixel && !isProfile(pixel->profile, pixelProfiles)) {
-    *errors += std::string(pixel->fileName) + ": pixel profile '" + (pixel->profile ? pixel->profile : "") +
+    *errors += fileNameOf(pixel) + ": pixel profile '" + (pixel->profile ? pixel->profile : "") +
                "' is not a Direct3D 9 one (ps_1_1 to ps_3_0)\n";
     return -1;
   }
@@ -547,10 +556,10 @@ int translate(const HlslStageSource* vertex, const HlslStageSource* pixel, HlslT
   std::set<std::string> pixelVaryings;
   if (pixel) {
     if (translateStage(pixel, EShLangFragment, &pixelStage, errors) != 0) return -1;
-    if (writePixelMain(pixelStage, pixel->fileName, &out->pixelGlsl, &pixelVaryings, out, errors) != 0) return -1;
+    if (writePixelMain(pixelStage, fileNameOf(pixel).c_str(), &out->pixelGlsl, &pixelVaryings, out, errors) != 0) return -1;
     stages.push_back({pixel, &pixelStage});
   }
-  if (vertex && writeVertexMain(vertexStage, pixelVaryings, vertex->fileName, &out->vertexGlsl, errors) != 0)
+  if (vertex && writeVertexMain(vertexStage, pixelVaryings, fileNameOf(vertex).c_str(), &out->vertexGlsl, errors) != 0)
     return -1;
   assignSamplerUnits(stages, &out->samplers);
   std::set<std::pair<std::string, std::string>> renamed;
