@@ -19,10 +19,17 @@ static void writeFile(const std::string& path, const uint8_t* data, size_t size)
   fclose(file);
 }
 
+// Leaves no scratch files behind.
+static void removeDirectory() {
+  for (const char* name : {"/shader.hlsl", "/shader.vsh", "/shader.psh"}) unlink((directory + name).c_str());
+  rmdir(directory.c_str());
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/fuzz_shader_file_XXXXXX";
   if (!mkdtemp(pattern)) abort();
   directory = pattern;
+  atexit(removeDirectory);
   int null = open("/dev/null", O_WRONLY);  // the block's echo on standard output
   dup2(null, 1);
   return 0;
