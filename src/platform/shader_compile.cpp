@@ -174,6 +174,19 @@ const char* pixelProfile(video::E_PIXEL_SHADER_TYPE target) {
 
 bool named(const char* path) { return path && path[0]; }
 
+// Traces a translated program with line numbers.
+void printNumberedProgram(const char* kind, const std::string& program) {
+  if (program.empty()) return;
+  debugPrintf("translated %s program:", kind);
+  int number = 1;
+  for (size_t start = 0; start < program.size(); ++number) {
+    size_t end = program.find('\n', start);
+    if (end == std::string::npos) end = program.size();
+    debugPrintf("%4d: %.*s", number, (int)(end - start), program.c_str() + start);
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 s32 addHlslShaderMaterial(video::IGPUProgrammingServices* gpu, const char* vsFile, const char* vsEntry,
@@ -200,7 +213,12 @@ s32 addHlslShaderMaterial(video::IGPUProgrammingServices* gpu, const char* vsFil
   s32 material = gpu->addHighLevelShaderMaterial(vertexGlsl, "main", video::EVST_VS_1_1, pixelGlsl, "main",
                                                  video::EPST_PS_1_1, stages, baseMaterial, userData);
   stages->drop();
-  if (material < 0) debugPrintf("The GLSL translated from '%s' did not compile or link", named(vsFile) ? vsFile : psFile);
+  if (material < 0) {
+    // The engine's messages count lines of the translated programs, so show those.
+    debugPrintf("The GLSL translated from '%s' did not compile or link", named(vsFile) ? vsFile : psFile);
+    printNumberedProgram("vertex", translation.vertexGlsl);
+    printNumberedProgram("pixel", translation.pixelGlsl);
+  }
   return material;
 }
 

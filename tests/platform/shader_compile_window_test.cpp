@@ -480,7 +480,8 @@ TEST_F(ShaderMaterialWindow, FailuresPrintDiagnosticsAndGiveMinusOne) {
   std::string good = writeTextFile(dir + "/good.hlsl",
                                    "float4 vmain(float4 p : POSITION, float4 w : BLENDWEIGHT) : POSITION {"
                                    " return p * w; }\nfloat4 plain(float4 p : POSITION) : POSITION { return p; }\n"
-                                   "float4 pmain() : COLOR { return 1; }\n");
+                                   "float4 pmain() : COLOR { return 1; }\n"
+                                   "float4 counted(int id : SV_VertexID) : POSITION { return float4(id, 0, 0, 1); }\n");
   struct Case {
     std::string what;
     std::string file;
@@ -495,6 +496,7 @@ TEST_F(ShaderMaterialWindow, FailuresPrintDiagnosticsAndGiveMinusOne) {
        "Could not open shader file '" + dir + "/absent.hlsl'"},
       {"not a Direct3D 9 target", good, "plain", video::EVST_VS_4_0, "vs_4_0"},
       {"input without engine array", good, "vmain", video::EVST_VS_1_1, "BLENDWEIGHT0"},
+      {"GLSL the driver refuses", good, "counted", video::EVST_VS_3_0, "translated vertex program:\n   1: #version 120"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStdout();
