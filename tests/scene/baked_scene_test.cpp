@@ -184,6 +184,16 @@ TEST(BakedScene, SectionNamedLikeAKeyIsAbsent) {
   freeBakedScene(s);
 }
 
+TEST(BakedScene, LongNamesAreCutToTheirFields) {
+  std::string longName(400, 'n');
+  BakedScene* s = loadText("longnames", "[Scene]\nname = " + longName + "\ntotalmeshs = 1\n[Mesh.0]\nfilename = " +
+                                            longName + ".lwo\n");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(std::string(s->name), longName.substr(0, 255));
+  EXPECT_EQ(std::string(s->meshes[0].filename), longName.substr(0, 255));
+  freeBakedScene(s);
+}
+
 TEST(BakedScene, IniGetVector3) {
   std::string path = writeTextFile(scratchDirectory("baked_vector") + "/v.ini", "[A]\nfull = 1 2 3\npart = 4\n");
   dictionary* ini = iniparser_load(path.c_str());
