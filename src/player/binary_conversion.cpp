@@ -1,4 +1,4 @@
-// binary_conversion: load a baked text scene, write its cache, release it.
+// binary_conversion: load a scene, write the cache of a baked one, release it.
 #include "player/binary_conversion.h"
 
 #include <cstdio>
@@ -9,6 +9,8 @@
 #include "app/viewer_options.h"
 #include "scene/baked_access.h"
 #include "scene/baked_binary.h"
+#include "scene/iff_access.h"
+#include "scene/iff_model.h"
 #include "player/scene_viewer.h"
 
 static const char CONVERT_FILTER[] = "Volq Scene (lws.ini)\0*.lws.ini\0All\0*.*\0";
@@ -18,24 +20,31 @@ int convertSceneToBinary(const char* path, uint32_t flags) {
     path = openFileDialog(CONVERT_FILTER, "Open Volq scene for binary convert");
     if (!path) return -1;
   }
-  // Only baked scenes have a cache; the conversion builds no engine nodes, so the scene is
-  // read into its model and released again.
+  // The conversion builds no engine nodes: the scene is read into its model, the cache of a
+  // baked scene written, and the model released again. IFF scenes have no cache.
   SceneHandle* handle = nullptr;
-  if (path && enterSceneDirectory(path) == 0 && strstr(sceneName, ".lws.ini")) {
-    handle = createBakedSceneHandle(sceneName);
+  if (path && enterSceneDirectory(path) == 0) {
+    if (strstr(sceneName, ".lws.ini")) {
+      handle = createBakedSceneHandle(sceneName);
+      if (handle) handle->format = SCENE_FORMAT_BAKED;
+    } else if (strstr(sceneName, ".volq")) {
+      handle = createIffSceneHandle(sceneName);
+      if (handle) handle->format = SCENE_FORMAT_IFF;
+    }
   }
   if (!handle) {
     messageBoxf("Failed to load scene");
     return -1;
   }
-  if ((flags & VIEWER_WRITE_BINARY) && !strstr(sceneName, "ini.bin")) {
+  if ((flags & VIEWER_WRITE_BINARY) && handle->format == SCENE_FORMAT_BAKED && !strstr(sceneName, "ini.bin")) {
     char cacheName[SCENE_NAME_SIZE + 4];
     snprintf(cacheName, sizeof cacheName, "%s.bin", sceneName);
     if (writeBakedSceneBinary(static_cast<const BakedScene*>(handle->model), cacheName) != 0) {
       messageBoxf("Failed to save scene to binary %s", cacheName);
     }
   }
-  freeBakedScene(static_cast<BakedScene*>(handle->model));
+  if (handle->format == SCENE_FORMAT_BAKED) freeBakedScene(static_cast<BakedScene*>(handle->model));
+  else freeIffScene(static_cast<IffScene*>(handle->model));
   freeSceneHandle(handle);
   return 0;
 }

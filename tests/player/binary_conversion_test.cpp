@@ -13,6 +13,7 @@
 
 #include "app/engine_singletons.h"
 #include "app/program_main.h"
+#include "iff_sample_scene.h"
 #include "platform/message_output.h"
 #include "scene/baked_binary.h"
 #include "support/test_paths.h"
@@ -78,6 +79,18 @@ TEST(BinaryConversion, CacheGivenIsReadAndNothingWritten) {
   EXPECT_EQ(run({"-binary", cache.c_str()}), -1);
   EXPECT_EQ(messageBoxCount(), before);
   EXPECT_FALSE(std::filesystem::exists(cache + ".bin"));
+}
+
+TEST(BinaryConversion, IffSceneLoadsAndWritesNothing) {
+  std::string dir = scratchDirectory("binary_conversion_iff");
+  ASSERT_EQ(iffWriteFile(dir + "/scene.volq", writeIffSampleScene(IffSampleSceneSize())), 0);
+  writeTextFile(dir + "/broken.volq", "FORM");
+  int before = messageBoxCount();
+  EXPECT_EQ(run({"-binary", (dir + "/scene.volq").c_str()}), -1);
+  EXPECT_EQ(messageBoxCount(), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+  EXPECT_EQ(run({"-binary", (dir + "/broken.volq").c_str()}), -1);
+  EXPECT_STREQ(lastMessageBoxText(), "Failed to load scene");
 }
 
 TEST(BinaryConversion, FailuresAreShown) {
