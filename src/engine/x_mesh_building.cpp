@@ -162,16 +162,18 @@ void CXMeshFileLoader::buildMesh(SXMesh& mesh) {
     for (u32 t = 0; t < triangleCount; ++t)
       if (usable[t]) ++triangles[mesh.TriangleMaterials[t]];
 
+    // Every list gets its final size first; vertices and indices are then written in place.
     const bool twoCoords = !mesh.SecondTexCoords.empty();
     for (u32 b = 0; b < mesh.Buffers.size(); ++b) {
       SSkinMeshBuffer* buffer = mesh.Buffers[b];
       if (twoCoords) {
-        buffer->Vertices_2TCoords.reallocate(counts[b]);
+        buffer->Vertices_2TCoords.set_used(counts[b]);
         buffer->VertexType = video::EVT_2TCOORDS;
       } else {
-        buffer->Vertices_Standard.reallocate(counts[b]);
+        buffer->Vertices_Standard.set_used(counts[b]);
       }
-      buffer->Indices.reallocate(triangles[b] * 3);
+      buffer->Indices.set_used(triangles[b] * 3);
+      counts[b] = triangles[b] = 0;  // from here on: how many are written
     }
 
     vertexInBuffer.set_used(mesh.Vertices.size());
@@ -179,29 +181,30 @@ void CXMeshFileLoader::buildMesh(SXMesh& mesh) {
       vertexInBuffer[i] = 0;
       if (vertexBuffer[i] == -1) continue;
       SSkinMeshBuffer* buffer = mesh.Buffers[vertexBuffer[i]];
+      const u32 at = counts[vertexBuffer[i]]++;
+      vertexInBuffer[i] = at;
       const video::S3DVertex& vertex = mesh.Vertices[i];
       if (twoCoords) {
-        vertexInBuffer[i] = buffer->Vertices_2TCoords.size();
-        video::S3DVertex2TCoords both(vertex.Pos, vertex.Normal, vertex.Color, vertex.TCoords,
-                                      core::vector2df(0, 0));
+        video::S3DVertex2TCoords& both = buffer->Vertices_2TCoords[at];
+        both = video::S3DVertex2TCoords(vertex.Pos, vertex.Normal, vertex.Color, vertex.TCoords,
+                                        core::vector2df(0, 0));
         if (i < mesh.SecondTexCoords.size()) {
           both.TCoords2 = mesh.SecondTexCoords[i];
         } else {
           printf("Avoid crash due to tcoords2 handling vertice %d\n", (int)i);
           both.TCoords2 = vertex.TCoords;
         }
-        buffer->Vertices_2TCoords.push_back(both);
       } else {
-        vertexInBuffer[i] = buffer->Vertices_Standard.size();
-        buffer->Vertices_Standard.push_back(vertex);
+        buffer->Vertices_Standard[at] = vertex;
       }
     }
 
     for (u32 t = 0; t < triangleCount; ++t) {
       if (!usable[t]) continue;
-      SSkinMeshBuffer* buffer = mesh.Buffers[mesh.TriangleMaterials[t]];
-      for (u32 c = 0; c < 3; ++c)
-        buffer->Indices.push_back((u16)vertexInBuffer[mesh.Indices[3 * t + c]]);
+      const u32 material = mesh.TriangleMaterials[t];
+      u16* indices = mesh.Buffers[material]->Indices.pointer() + triangles[material];
+      triangles[material] += 3;
+      for (u32 c = 0; c < 3; ++c) indices[c] = (u16)vertexInBuffer[mesh.Indices[3 * t + c]];
     }
   }
 

@@ -42,6 +42,13 @@ bool reachesJoint(ISkinnedMesh::SJoint* from, ISkinnedMesh::SJoint* target) {
   return false;
 }
 
+// The vertex of face corner `corner` takes normal `normal`, when both exist.
+void setCornerNormal(SXMesh& mesh, const core::array<core::vector3df>& normals, u32 corner, u32 normal) {
+  if (corner >= mesh.Indices.size() || normal >= normals.size()) return;
+  const u32 vertex = mesh.Indices[corner];
+  if (vertex < mesh.Vertices.size()) mesh.Vertices[vertex].Normal = normals[normal];
+}
+
 }  // namespace
 
 ISkinnedMesh::SJoint* CXMeshFileLoader::findJoint(const core::stringc& name, u32* index) {
@@ -229,7 +236,7 @@ bool CXMeshFileLoader::parseDataObjectMeshNormals(SXMesh& mesh) {
 
   const u32 faceCount = readInt();
   if (!countFitsData(faceCount, 4)) return false;
-  core::array<u32> polygon;
+  core::array<u32> fan;
   u32 corner = 0;  // the entry of Indices the next normal index belongs to
   for (u32 k = 0; k < faceCount; ++k) {
     const u32 corners = readInt();
@@ -237,24 +244,17 @@ bool CXMeshFileLoader::parseDataObjectMeshNormals(SXMesh& mesh) {
       warnWithLine("Not matching normal and face index count found in x file");
       return false;
     }
-    if (!countFitsData(corners, 1)) return false;
-    polygon.set_used(0);
     if (corners == 3) {
-      for (u32 c = 0; c < 3; ++c) polygon.push_back(readInt());
-    } else {
-      core::array<u32> fan;
-      fan.set_used(corners);
-      for (u32 c = 0; c < corners; ++c) fan[c] = readInt();
-      for (u32 j = 0; j + 2 < corners; ++j) {
-        polygon.push_back(fan[0]);
-        polygon.push_back(fan[j + 1]);
-        polygon.push_back(fan[j + 2]);
-      }
+      for (u32 c = 0; c < 3; ++c, ++corner) setCornerNormal(mesh, normals, corner, readInt());
+      continue;
     }
-    for (u32 i = 0; i < polygon.size(); ++i, ++corner) {
-      if (corner >= mesh.Indices.size() || polygon[i] >= normals.size()) continue;
-      const u32 vertex = mesh.Indices[corner];
-      if (vertex < mesh.Vertices.size()) mesh.Vertices[vertex].Normal = normals[polygon[i]];
+    if (!countFitsData(corners, 1)) return false;
+    fan.set_used(corners);
+    for (u32 c = 0; c < corners; ++c) fan[c] = readInt();
+    for (u32 j = 0; j + 2 < corners; ++j) {
+      setCornerNormal(mesh, normals, corner++, fan[0]);
+      setCornerNormal(mesh, normals, corner++, fan[j + 1]);
+      setCornerNormal(mesh, normals, corner++, fan[j + 2]);
     }
   }
   if (!checkForTwoSemicolons())
@@ -325,17 +325,16 @@ bool CXMeshFileLoader::parseDataObjectMeshMaterialList(SXMesh& mesh) {
   if (!countFitsData(indexCount, 1)) return false;
 
   const u32 triangleCount = mesh.Indices.size() / 3;
-  mesh.TriangleMaterials.set_used(0);
-  mesh.TriangleMaterials.reallocate(triangleCount);
-  u32 current = 0;
+  mesh.TriangleMaterials.set_used(triangleCount);
+  u32 current = 0, filled = 0;
   for (u32 k = 0; k < mesh.FaceIndexCounts.size(); ++k) {
     if (k < indexCount) current = readInt();
     const u32 faceTriangles = mesh.FaceIndexCounts[k] / 3;
-    for (u32 t = 0; t < faceTriangles && mesh.TriangleMaterials.size() < triangleCount; ++t)
-      mesh.TriangleMaterials.push_back(current);
+    for (u32 t = 0; t < faceTriangles && filled < triangleCount; ++t)
+      mesh.TriangleMaterials[filled++] = current;
   }
   // Faces whose index count was cut to 16 bits leave triangles over: material 0.
-  while (mesh.TriangleMaterials.size() < triangleCount) mesh.TriangleMaterials.push_back(0);
+  while (filled < triangleCount) mesh.TriangleMaterials[filled++] = 0;
 
   if (!BinaryFormat && Cursor < End && *Cursor == ';') ++Cursor;
 

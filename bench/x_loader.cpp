@@ -1,0 +1,110 @@
+// Load times of .x files: the system's loader against the engine's own, on Debian's assimp
+// test models and on a generated mesh of 211,600 vertices in the text and binary encodings.
+// Prints each time and the ratio ours / engine's.
+#include <benchmark/benchmark.h>
+#include <irrlicht/irrlicht.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/x_mesh_file_loader.h"
+#include "x_writer.h"
+
+using namespace irr;
+
+namespace {
+
+struct Case {
+  std::string name;
+  std::string image;
+};
+
+IrrlichtDevice* nullDevice() {
+  SIrrlichtCreationParameters params;
+  params.DriverType = video::EDT_NULL;
+  params.LoggingLevel = ELL_NONE;
+  return createDeviceEx(params);
+}
+
+// The engine's own loader for ".x" on a device where nothing was added.
+scene::IMeshLoader* enginesLoader(IrrlichtDevice* device) {
+  scene::ISceneManager* smgr = device->getSceneManager();
+  for (u32 i = 0; i < smgr->getMeshLoaderCount(); ++i)
+    if (smgr->getMeshLoader(i)->isALoadableFileExtension("mesh.x")) return smgr->getMeshLoader(i);
+  return nullptr;
+}
+
+void loadOnce(benchmark::State& state, IrrlichtDevice* device, scene::IMeshLoader* loader,
+              const std::string& image, const std::string& name) {
+  for (auto _ : state) {
+    io::IReadFile* file = device->getFileSystem()->createMemoryReadFile(
+        (void*)image.data(), (s32)image.size(), name.c_str(), false);
+    scene::IAnimatedMesh* mesh = loader->createMesh(file);
+    if (!mesh) state.SkipWithError("not loaded");
+    benchmark::DoNotOptimize(mesh);
+    if (mesh) mesh->drop();
+    file->drop();
+  }
+}
+
+// Keeps the time per iteration of every run, to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.iterations > 0) seconds[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
+  }
+  std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Case> cases;
+  const char* models[] = {"test.x", "test_cube_text.x", "test_cube_binary.x", "fromtruespace_bin32.x",
+                          "kwxport_test_cubewithvcolors.x", "anim_test.x", "Testwuson.X",
+                          "BCN_Epileptic.X"};
+  for (const char* model : models) {
+    std::ifstream in(std::string("/usr/share/assimp/models/X/") + model, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    if (!bytes.str().empty()) cases.push_back({model, bytes.str()});
+  }
+  const std::string gridText = volq_tools::xGridText(4, 230);
+  cases.push_back({"grid_211600_text.x", gridText});
+  cases.push_back({"grid_211600_bin32.x", volq_tools::xTextToBinary(gridText, 4)});
+  cases.push_back({"grid_211600_bin64.x", volq_tools::xTextToBinary(gridText, 8)});
+
+  IrrlichtDevice* device = nullDevice();
+  scene::IMeshLoader* engine = enginesLoader(device);
+  volq::CXMeshFileLoader* ours =
+      new volq::CXMeshFileLoader(device->getSceneManager(), device->getFileSystem(), nullptr);
+  // Textures named by the models are looked up beside them, as when they are loaded from disk.
+  device->getFileSystem()->changeWorkingDirectoryTo("/usr/share/assimp/models/X");
+
+  for (const Case& c : cases) {
+    benchmark::RegisterBenchmark(("ours/" + c.name).c_str(), [&, c](benchmark::State& s) {
+      loadOnce(s, device, ours, c.image, c.name);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("engine/" + c.name).c_str(), [&, c](benchmark::State& s) {
+      loadOnce(s, device, engine, c.image, c.name);
+    })->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::printf("\n%-32s %12s %12s %8s\n", "file", "ours ms", "engine ms", "ratio");
+  for (const Case& c : cases) {
+    const double a = reporter.seconds["ours/" + c.name], b = reporter.seconds["engine/" + c.name];
+    if (a > 0 && b > 0) std::printf("%-32s %12.3f %12.3f %8.3f\n", c.name.c_str(), a * 1e3, b * 1e3, a / b);
+  }
+  ours->drop();
+  device->drop();
+  return 0;
+}
