@@ -134,6 +134,23 @@ int arbTexture(ArbWriter* writer, const AsmInstruction& instruction) {
             writer->padKind, writer->padStage);
     return -1;
   }
+  // Texture stages are named by t registers in ps_1_1 to ps_1_3 and by r registers in ps_1_4.
+  if (oldPixel && opcode != kOpTexkill) {
+    int sources = opcode == kOpTexm3x3spec ? 2 : instruction.operandCount;
+    for (int i = 0; i < sources; i++) {
+      if (instruction.operands[i].file != kRegTexture) {
+        arbFail(writer, "%s works on t registers only", asmOpcodeName(opcode));
+        return -1;
+      }
+    }
+  }
+  if (writer->model == kAsmPs14 && opcode != kOpTexkill && opcode != kOpPhase &&
+      (first.file != kRegTemp ||
+       (instruction.operandCount > 1 && instruction.operands[1].file != kRegTexture &&
+        instruction.operands[1].file != kRegTemp))) {
+    arbFail(writer, "%s writes an r register from a t or r register in ps_1_4", asmOpcodeName(opcode));
+    return -1;
+  }
   switch (opcode) {
     case kOpTex:
       return sample(writer, instruction, "TEX", texcoord(stage), stage, kArbTarget2D);
