@@ -10,8 +10,8 @@ namespace {
 
 // The interpolation of one channel at a frame position.
 float blend(const IffScene* scene, IffChannelRef channel, IffFramePosition p) {
-  float v0 = dumpvolq_ext_vals_get_value(scene->stream, channel, p.i0);
-  float v1 = p.i1 == p.i0 ? v0 : dumpvolq_ext_vals_get_value(scene->stream, channel, p.i1);
+  float v0, v1;
+  iffValsPair(scene->stream, channel, p.i0, p.i1, &v0, &v1);
   float rest = 1.0f - p.frac;
   return float(v1 * p.frac + rest * v0);
 }
@@ -19,8 +19,10 @@ float blend(const IffScene* scene, IffChannelRef channel, IffFramePosition p) {
 // Both rotation samples of three channels in degrees.
 void rotationSamples(const IffScene* scene, const IffChannelRef* channels, IffFramePosition p, float* a, float* b) {
   for (int c = 0; c < 3; ++c) {
-    a[c] = float(dumpvolq_ext_vals_get_value(scene->stream, channels[c], p.i0) * RADIANS_TO_DEGREES);
-    b[c] = float(dumpvolq_ext_vals_get_value(scene->stream, channels[c], p.i1) * RADIANS_TO_DEGREES);
+    float v0, v1;
+    iffValsPair(scene->stream, channels[c], p.i0, p.i1, &v0, &v1);
+    a[c] = float(v0 * RADIANS_TO_DEGREES);
+    b[c] = float(v1 * RADIANS_TO_DEGREES);
   }
 }
 

@@ -27,5 +27,8 @@ const char* propName(const MemoryStream* stream, uint32_t propOffset);
 // The value as a string in the image, or nullptr when the value bytes hold no terminated string.
 const char* propValuePtr(const MemoryStream* stream, uint32_t propOffset);
 
+// The values of frames k0 <= k1 of one channel, found in one walk through its runs.
+void iffValsPair(const MemoryStream* stream, uint32_t valsOffset, int32_t k0, int32_t k1, float* v0, float* v1);
+
 // The value of frame k of the channel whose "VALS" body starts at `valsOffset` (0: none, 0.0).
 float dumpvolq_ext_vals_get_value(const MemoryStream* stream, uint32_t valsOffset, int32_t k);

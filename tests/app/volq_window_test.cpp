@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/run_command.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
 
@@ -20,15 +21,8 @@ struct RunResult {
 RunResult runVolq(const std::string& dir, const std::string& environment, const std::string& arguments) {
   std::string command = "cd '" + dir + "' && " + environment + " '" + VOLQ_BINARY_DIR "/volq' " +
                         arguments + " 2>&1";
-  RunResult result{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  CommandResult run = runCommand(command);
+  return RunResult{run.status, run.output};
 }
 
 TEST(VolqProgram, UnknownKindOfPathOpensTheWindowAndReturnsZero) {

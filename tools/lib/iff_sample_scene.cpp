@@ -6,29 +6,39 @@
 
 namespace {
 
-// Values that hold still for a while, then move, then hold again: mixed runs.
-std::vector<float> mixedValues(int frames, float base, float step) {
+// Values that hold still for a while, then move for `moving` of every `period` frames, then
+// hold again: mixed runs.
+std::vector<float> mixedValues(int frames, float base, float step, int period = 40, int moving = 20) {
   std::vector<float> v(size_t(frames), base);
   for (int f = 0; f < frames; ++f) {
-    int phase = f % 40;
-    if (phase >= 10 && phase < 30) v[size_t(f)] = base + step * float(f);
+    int phase = f % period;
+    if (phase >= 10 && phase < 10 + moving) v[size_t(f)] = base + step * float(f);
     else if (f > 0) v[size_t(f)] = v[size_t(f - 1)];
   }
   return v;
 }
 
-void itemGroup(IffWriter* w, const std::string& item, int frames, float seed, bool withScale) {
+std::vector<float> mixedValues(const IffSampleSceneSize& size, float base, float step) {
+  return mixedValues(size.frames, base, step, size.runPeriod > 10 ? size.runPeriod : 11, size.moving);
+}
+
+// Surface channels sit in groups below the top level, whose sizes are 16-bit: they move
+// less often so that long scenes still fit.
+std::vector<float> surfaceValues(int frames, float base, float step) { return mixedValues(frames, base, step, 200, 8); }
+
+void itemGroup(IffWriter* w, const IffSampleSceneSize& size, const std::string& item, int frames, float seed,
+               bool withScale) {
   iffOpenGroup(w, "Volq.World:" + item);
-  iffChannel(w, "Position.X", mixedValues(frames, seed, 0.5f));
-  iffChannel(w, "Position.Y", mixedValues(frames, -seed, 0.25f));
-  iffChannel(w, "Position.Z", mixedValues(frames, 2.0f * seed, -0.1f));
-  iffChannel(w, "Rotation.H", mixedValues(frames, 0.1f * seed, 0.01f));
-  iffChannel(w, "Rotation.P", mixedValues(frames, 0.0f, 0.005f));
-  iffChannel(w, "Rotation.B", mixedValues(frames, 0.05f, -0.002f));
+  iffChannel(w, "Position.X", mixedValues(size, seed, 0.5f));
+  iffChannel(w, "Position.Y", mixedValues(size, -seed, 0.25f));
+  iffChannel(w, "Position.Z", mixedValues(size, 2.0f * seed, -0.1f));
+  iffChannel(w, "Rotation.H", mixedValues(size, 0.1f * seed, 0.01f));
+  iffChannel(w, "Rotation.P", mixedValues(size, 0.0f, 0.005f));
+  iffChannel(w, "Rotation.B", mixedValues(size, 0.05f, -0.002f));
   if (withScale) {
-    iffChannel(w, "Scale.X", mixedValues(frames, 1.0f, 0.001f));
-    iffChannel(w, "Scale.Y", mixedValues(frames, 1.0f, 0.002f));
-    iffChannel(w, "Scale.Z", mixedValues(frames, 1.0f, 0.0f));
+    iffChannel(w, "Scale.X", mixedValues(size, 1.0f, 0.001f));
+    iffChannel(w, "Scale.Y", mixedValues(size, 1.0f, 0.002f));
+    iffChannel(w, "Scale.Z", mixedValues(size, 1.0f, 0.0f));
   }
   iffCloseChunk(w);
 }
@@ -161,34 +171,34 @@ std::vector<uint8_t> writeIffSampleScene(const IffSampleSceneSize& size) {
   iffChannel(&w, "CameraSelector", selector);
   iffCloseChunk(&w);
   iffOpenGroup(&w, "Global");
-  iffChannel(&w, "AmbientColor.R", mixedValues(frames, 0.2f, 0.01f));
-  iffChannel(&w, "AmbientColor.G", mixedValues(frames, 0.2f, 0.0f));
-  iffChannel(&w, "AmbientColor.B", mixedValues(frames, 0.3f, -0.01f));
+  iffChannel(&w, "AmbientColor.R", mixedValues(size, 0.2f, 0.01f));
+  iffChannel(&w, "AmbientColor.G", mixedValues(size, 0.2f, 0.0f));
+  iffChannel(&w, "AmbientColor.B", mixedValues(size, 0.3f, -0.01f));
   iffCloseChunk(&w);
   for (int i = 0; i < size.objects; ++i) {
-    itemGroup(&w, sourceName(i / 2) + ":Layer" + std::to_string(1 + i % 2), frames, float(i), true);
+    itemGroup(&w, size, sourceName(i / 2) + ":Layer" + std::to_string(1 + i % 2), frames, float(i), true);
   }
   for (int i = 0; i < size.lights; ++i) {
     std::string name = "Light" + std::to_string(i);
-    itemGroup(&w, name, frames, float(i) + 0.5f, false);
+    itemGroup(&w, size, name, frames, float(i) + 0.5f, false);
     iffOpenGroup(&w, name);
-    iffChannel(&w, "Range", mixedValues(frames, 10.0f, -0.5f));
-    iffChannel(&w, "Color.R", mixedValues(frames, 0.9f, 0.02f));
-    iffChannel(&w, "Color.G", mixedValues(frames, 0.5f, 0.0f));
-    iffChannel(&w, "Color.B", mixedValues(frames, 0.1f, -0.01f));
-    iffChannel(&w, "Intensity", mixedValues(frames, 1.0f, 0.01f));
-    iffChannel(&w, "ConeAngle", mixedValues(frames, 0.4f, 0.001f));
-    iffChannel(&w, "EdgeAngle", mixedValues(frames, 0.1f, 0.0f));
+    iffChannel(&w, "Range", mixedValues(size, 10.0f, -0.5f));
+    iffChannel(&w, "Color.R", mixedValues(size, 0.9f, 0.02f));
+    iffChannel(&w, "Color.G", mixedValues(size, 0.5f, 0.0f));
+    iffChannel(&w, "Color.B", mixedValues(size, 0.1f, -0.01f));
+    iffChannel(&w, "Intensity", mixedValues(size, 1.0f, 0.01f));
+    iffChannel(&w, "ConeAngle", mixedValues(size, 0.4f, 0.001f));
+    iffChannel(&w, "EdgeAngle", mixedValues(size, 0.1f, 0.0f));
     iffCloseChunk(&w);
   }
   for (int i = 0; i < size.cameras; ++i) {
     std::string name = "Camera" + std::to_string(i);
-    itemGroup(&w, name, frames, float(i) - 1.0f, false);
+    itemGroup(&w, size, name, frames, float(i) - 1.0f, false);
     iffOpenGroup(&w, name);
-    iffChannel(&w, "ZoomFactor", mixedValues(frames, 3.2f, 0.01f));
+    iffChannel(&w, "ZoomFactor", mixedValues(size, 3.2f, 0.01f));
     iffCloseChunk(&w);
   }
-  for (int i = 0; i < size.emitters; ++i) itemGroup(&w, "Emitter" + std::to_string(i), frames, float(i), true);
+  for (int i = 0; i < size.emitters; ++i) itemGroup(&w, size, "Emitter" + std::to_string(i), frames, float(i), true);
 
   iffOpenGroup(&w, "Surfaces");
   for (int s = 0; s < sources; ++s) {
@@ -196,12 +206,12 @@ std::vector<uint8_t> writeIffSampleScene(const IffSampleSceneSize& size) {
     const char* surfaces[] = {"Stone", "Moss"};
     for (const char* surface : surfaces) {
       iffOpenGroup(&w, surface);
-      iffChannel(&w, "Color.R", mixedValues(frames, 0.5f, 0.01f));
-      iffChannel(&w, "Color.G", mixedValues(frames, 0.4f, 0.0f));
-      iffChannel(&w, "Color.B", mixedValues(frames, 0.3f, -0.01f));
-      iffChannel(&w, "Diffuse", mixedValues(frames, 0.8f, -0.005f));
-      iffChannel(&w, "Transparency", mixedValues(frames, 0.25f, 0.005f));
-      iffChannel(&w, "GlowIntensity", mixedValues(frames, 0.3f, 0.0f));
+      iffChannel(&w, "Color.R", surfaceValues(frames, 0.5f, 0.01f));
+      iffChannel(&w, "Color.G", surfaceValues(frames, 0.4f, 0.0f));
+      iffChannel(&w, "Color.B", surfaceValues(frames, 0.3f, -0.01f));
+      iffChannel(&w, "Diffuse", surfaceValues(frames, 0.8f, -0.005f));
+      iffChannel(&w, "Transparency", surfaceValues(frames, 0.25f, 0.005f));
+      iffChannel(&w, "GlowIntensity", surfaceValues(frames, 0.3f, 0.0f));
       iffOpenGroup(&w, "Nodes");
       iffOpenGroup(&w, "Shader:glow.hlsl (1)");
       iffCloseChunk(&w);
@@ -210,10 +220,10 @@ std::vector<uint8_t> writeIffSampleScene(const IffSampleSceneSize& size) {
       iffOpenGroup(&w, "ShaderPixelFunction:psMain (3)");
       iffCloseChunk(&w);
       iffOpenGroup(&w, "ShaderParam:offset (4)");
-      iffChannel(&w, "Scalar", mixedValues(frames, 0.0f, 0.1f));
+      iffChannel(&w, "Scalar", surfaceValues(frames, 0.0f, 0.1f));
       iffCloseChunk(&w);
       iffOpenGroup(&w, "ShaderParam:alpha (5)");
-      iffChannel(&w, "Scalar", mixedValues(frames, 1.0f, -0.01f));
+      iffChannel(&w, "Scalar", surfaceValues(frames, 1.0f, -0.01f));
       iffCloseChunk(&w);
       iffCloseChunk(&w);  // Nodes
       iffCloseChunk(&w);  // surface
@@ -221,5 +231,7 @@ std::vector<uint8_t> writeIffSampleScene(const IffSampleSceneSize& size) {
     iffCloseChunk(&w);  // source object
   }
   iffCloseChunk(&w);  // Surfaces
-  return iffEndForm(&w);
+  std::vector<uint8_t> bytes = iffEndForm(&w);
+  if (w.sizeOverflow) bytes.clear();
+  return bytes;
 }

@@ -15,7 +15,10 @@ struct IffSampleSceneSize {
   int cameras = 2;
   int emitters = 1;
   int frames = 61;   // frames 0 .. frames - 1 at 30 per second
+  int runPeriod = 40; // item and light channels hold still, then move for `moving` frames of
+  int moving = 20;    // every `runPeriod`: one "VRUN" and one "VDAT" per period
 };
 
-// The file bytes of a sample scene of the given size.
+// The file bytes of a sample scene of the given size; empty when a group grew past the 16-bit
+// chunk size.
 std::vector<uint8_t> writeIffSampleScene(const IffSampleSceneSize& size);
