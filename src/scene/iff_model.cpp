@@ -16,20 +16,22 @@ namespace {
 // Groups nest five levels: a top-level group and four levels of subgroups.
 const int GROUP_LEVELS = 5;
 
-// Grows `array` of `count` records to hold one more (capacity steps of 10 when `capacity` is
-// given, else exactly count + 1) and zeroes the new last record. False when memory ran out.
+// Grows `array` of `count` records to hold one more and zeroes the new last record: top-level
+// arrays in steps of 10 records (their `capacity` is kept), the others to the next power of two
+// (their capacity follows from the count), so that files with very many chunks do not copy the
+// array at every chunk. False when memory ran out.
 bool appendRecord(void** array, int32_t* count, int32_t* capacity, size_t recordSize) {
   int32_t wanted = *count + 1;
-  int32_t room = capacity ? *capacity : *count;
-  if (!*array || wanted > room) {
-    int32_t newRoom = capacity ? (wanted > room ? room + 10 : room) : wanted;
-    void* grown = realloc(*array, size_t(newRoom) * recordSize);
+  bool full = capacity ? (!*array || wanted > *capacity) : (*count & (*count - 1)) == 0;
+  if (full) {
+    int32_t room = capacity ? (*array ? *capacity + 10 : *capacity) : (*count ? 2 * *count : 1);
+    void* grown = realloc(*array, size_t(room) * recordSize);
     if (!grown) {
       iffLoadState.outOfMemory = 1;
       return false;
     }
     *array = grown;
-    if (capacity) *capacity = newRoom;
+    if (capacity) *capacity = room;
   }
   memset(static_cast<char*>(*array) + size_t(*count) * recordSize, 0, recordSize);
   *count = wanted;
