@@ -1,0 +1,128 @@
+// objects: mesh and terrain nodes under ids in the object list.
+#include "runtime/objects.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/engine_singletons.h"
+#include "app/paths.h"
+#include "platform/file_lookup.h"
+#include "runtime/terrain.h"
+
+using namespace irr;
+
+#define OBJECT_PATH_SIZE 2048
+
+scene::ISceneNode* objectNode(const ObjectRecord* object) {
+  if (!object) return nullptr;
+  if (object->isTerrain) return object->terrain;
+  return object->node;
+}
+
+ObjectRecord* getObject(int32_t id) {
+  return static_cast<ObjectRecord*>(slotListGet(objectList, id));
+}
+
+// A node of the engine kind the object needs, placed at the origin; animated ones do not
+// advance by themselves, the scene time sets their frame.
+static scene::ISceneNode* addObjectNode(scene::IMesh* mesh, int32_t isStatic) {
+  if (isStatic) {
+    return sceneManager->addMeshSceneNode(mesh, nullptr, -1, core::vector3df(0, 0, 0),
+                                          core::vector3df(0, 0, 0), core::vector3df(1, 1, 1),
+                                          false);
+  }
+  scene::IAnimatedMeshSceneNode* node = sceneManager->addAnimatedMeshSceneNode(
+      static_cast<scene::IAnimatedMesh*>(mesh), nullptr, -1, core::vector3df(0, 0, 0),
+      core::vector3df(0, 0, 0), core::vector3df(1, 1, 1), false);
+  if (node) node->setAnimationSpeed(0.0f);
+  return node;
+}
+
+// Names without a directory are taken from the current one; names from Windows data are
+// found as Windows found them (`\` as `/`, case ignored).
+static void completeObjectPath(const char* path, char* out, size_t outSize) {
+  char joined[OBJECT_PATH_SIZE];
+  if (strchr(path, '\\') || strchr(path, '/')) {
+    snprintf(joined, sizeof joined, "%s", path);
+  } else {
+    snprintf(joined, sizeof joined, "%s/%s", currentDirectory(), path);
+  }
+  resolveDataPath(joined, out, outSize);
+}
+
+void loadObject(const char* path, int32_t id) {
+  if (!sceneManager || !objectList || !path) return;
+  ObjectRecord* object = static_cast<ObjectRecord*>(calloc(1, sizeof(ObjectRecord)));
+  if (!object) return;
+  if (strstr(path, ".terrain")) {
+    object->isTerrain = 1;
+    object->isStatic = 1;
+    object->terrain = loadTerrain(path);
+  } else {
+    char completed[OBJECT_PATH_SIZE];
+    completeObjectPath(path, completed, sizeof completed);
+    scene::IAnimatedMesh* mesh = sceneManager->getMesh(completed);
+    if (mesh) {
+      object->isStatic = mesh->getFrameCount() <= 1 ? 1 : 0;
+      object->mesh = mesh;
+      object->node = addObjectNode(mesh, object->isStatic);
+    }
+  }
+  if (!objectNode(object) || slotListAdd(objectList, id, object) != 0) free(object);
+}
+
+// The instance keeps its source's mesh, so that shadows and tangent copies work for it too.
+void instanceObject(int32_t sourceId, int32_t newId) {
+  ObjectRecord* source = getObject(sourceId);
+  if (!sceneManager || !source || source->isTerrain || !source->mesh) return;
+  ObjectRecord* object = static_cast<ObjectRecord*>(calloc(1, sizeof(ObjectRecord)));
+  if (!object) return;
+  object->isStatic = source->isStatic;
+  object->mesh = source->mesh;
+  object->node = addObjectNode(source->mesh, object->isStatic);
+  if (!object->node || slotListAdd(objectList, newId, object) != 0) free(object);
+}
+
+void removeObject(int32_t id) {
+  ObjectRecord* object = getObject(id);
+  if (!object) return;
+  scene::ISceneNode* node = objectNode(object);
+  if (node) node->remove();
+  free(object);
+  slotListRemove(objectList, id);
+}
+
+float firstObjectDepth() {
+  if (!objectList || objectList->capacity <= 1) return 0.0f;
+  ObjectRecord* object = getObject(1);
+  if (!object || object->isTerrain || !object->mesh) return 0.0f;
+  const core::aabbox3df& box = object->mesh->getBoundingBox();
+  return box.MaxEdge.Z - box.MinEdge.Z;
+}
+
+void enableObjectShadow(int32_t id) {
+  ObjectRecord* object = getObject(id);
+  if (!sceneManager || !object || object->isTerrain || !object->node) return;
+  if (object->isStatic) {
+    if (!object->mesh) return;
+    scene::IAnimatedMesh* animated =
+        sceneManager->getMeshManipulator()->createAnimatedMesh(object->mesh, scene::EAMT_UNKNOWN);
+    if (!animated) return;
+    scene::IAnimatedMeshSceneNode* node = sceneManager->addAnimatedMeshSceneNode(
+        animated, nullptr, -1, core::vector3df(0, 0, 0), core::vector3df(0, 0, 0),
+        core::vector3df(1, 1, 1), false);
+    if (!node) {
+      animated->drop();
+      return;
+    }
+    object->node->remove();
+    object->mesh = animated;
+    object->node = node;
+    object->isStatic = 0;
+    animated->drop();
+  }
+  scene::IAnimatedMeshSceneNode* node = static_cast<scene::IAnimatedMeshSceneNode*>(object->node);
+  node->addShadowVolumeSceneNode(nullptr, -1, true, 10000.0f);
+  sceneManager->setShadowColor(video::SColor(0x96000000));
+}

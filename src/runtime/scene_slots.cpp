@@ -1,0 +1,266 @@
+// scene_slots: scenes loaded into slots and turned into engine objects, lights and emitters.
+#include "runtime/scene_slots.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/engine_singletons.h"
+#include "app/messages.h"
+#include "engine/particle_box_emitter.h"
+#include "runtime/fx_emitters.h"
+#include "runtime/lights.h"
+#include "runtime/object_surfaces.h"
+#include "runtime/objects.h"
+#include "runtime/scene_evaluation.h"
+#include "scene/baked_access.h"
+#include "scene/baked_binary.h"
+#include "scene/iff_access.h"
+#include "scene/iff_model.h"
+#include "scene/scene_handle.h"
+
+using namespace irr;
+
+SceneSlot sceneSlots[SCENE_SLOT_COUNT];
+int32_t verboseSceneLoad = 0;
+char meshNameBuffer[MESH_NAME_SIZE];
+
+SceneSlot* getSceneSlot(int32_t slot) {
+  if (slot < 0 || slot >= SCENE_SLOT_COUNT) return nullptr;
+  return &sceneSlots[slot];
+}
+
+static SceneSlot* loadedSlot(int32_t slot) {
+  SceneSlot* s = getSceneSlot(slot);
+  return s && s->loaded && s->scene ? s : nullptr;
+}
+
+// The handle of the reader the path names, with its format recorded; none for other paths.
+static SceneHandle* openSceneHandle(const char* path) {
+  SceneHandle* handle = nullptr;
+  if (strstr(path, ".lws.ini")) {
+    handle = createBakedSceneHandle(path);
+    if (handle) handle->format = SCENE_FORMAT_BAKED;
+  } else if (strstr(path, ".volq")) {
+    handle = createIffSceneHandle(path);
+    if (handle) handle->format = SCENE_FORMAT_IFF;
+  }
+  return handle;
+}
+
+static void freeSceneByFormat(SceneHandle* handle) {
+  if (handle->format == SCENE_FORMAT_IFF) {
+    freeIffScene(static_cast<IffScene*>(handle->model));
+  } else {
+    freeBakedScene(static_cast<BakedScene*>(handle->model));
+  }
+  freeSceneHandle(handle);
+}
+
+static void loadSlotObject(SceneSlot* s, int32_t i) {
+  const SceneHandle* h = s->scene;
+  int32_t id = s->objBase + i;
+  const char* meshFile = h->objectTable->objectMeshFile(h, i);
+  snprintf(meshNameBuffer, sizeof meshNameBuffer, "%s", meshFile ? meshFile : "");
+  int32_t found = findLoadedMesh(s->directory);
+  if (found >= 0) {
+    instanceObject(found, id);
+  } else {
+    loadObject(meshNameBuffer, id);
+  }
+  ObjectRecord* object = getObject(id);
+  if (verboseSceneLoad && !object) {
+    messageBoxf("The object id=%d '%s' cannot be loaded", id, meshNameBuffer);
+  }
+  if ((h->sceneInfoTable->renderOpts(h) & 1) && (h->objectTable->objectShadowOpts(h, i) & 2)) {
+    enableObjectShadow(id);
+  }
+  int32_t count = h->objectTable->objectSurfaceCount(h, i);
+  if (count > NOF_SURFACE_MAX) {
+    messageBoxf("The object id=%d '%s' numSurfaces=%d > NOF_SURFACE_MAX=%d. Will result in corruption",
+                id, meshNameBuffer, count, NOF_SURFACE_MAX);
+  }
+  h->objectTable->objectSurfaces(h, i, surfaceLoadBuffer, 0.0f);
+  object = getObject(id);
+  if (!object) return;
+  applyObjectSurfaces(object, count, surfaceLoadBuffer, 0);
+  if (s->isExtra && cameraRig) objectNode(object)->setParent(cameraRig);
+}
+
+static void loadSlotLight(SceneSlot* s, int32_t i) {
+  const SceneHandle* h = s->scene;
+  int32_t id = s->lightBase + i;
+  addLight(id);
+  LightRecord* light = getLight(id);
+  if (!light) return;
+  int32_t type = h->lightTable->lightType(h, i);
+  if (type == 0) {
+    light->node->setLightType(video::ELT_DIRECTIONAL);
+  } else {
+    light->node->setLightType(type == 2 ? video::ELT_SPOT : video::ELT_POINT);
+    light->node->getLightData().Radius = SPOT_LIGHT_RADIUS;
+  }
+  if (h->lightTable->lightFalloff(h, i)) {
+    light->node->getLightData().Radius = h->lightTable->lightRange(h, i, 0.0f);
+  }
+}
+
+static void loadSlotEmitter(SceneSlot* s, int32_t i) {
+  const SceneHandle* h = s->scene;
+  const EmitterAccess* e = h->emitterTable;
+  int32_t id = s->emitterBase + i;
+  const char* image = e->emitterImage(h, i);
+  if (!image) {
+    if (verboseSceneLoad) messageBoxf("fxemitter id=%d : image file='%s' not set", id, "(null)");
+    return;
+  }
+  SceneVector box = e->emitterGeneratorSize(h, i, 0.0f);
+  addFxEmitter(id, image, e->emitterParticleSize(h, i, 0.0f), e->emitterLifeTime(h, i, 0.0f),
+               e->emitterExplosion(h, i, 0.0f) * 45.0f, box.x, box.y, box.z);
+  FxEmitterRecord* fx = getFxEmitter(id);
+  if (!fx) {
+    if (verboseSceneLoad) messageBoxf("The fxemitter id=%d image file='%s' cannot be loaded", id, image);
+    return;
+  }
+  CParticleBoxEmitter* emitter = dynamic_cast<CParticleBoxEmitter*>(fx->node->getEmitter());
+  if (emitter) emitter->setMaxParticleCount(e->emitterParticleLimit(h, i));
+  if (s->isExtra && cameraRig) fx->node->setParent(cameraRig);
+}
+
+int loadSceneSlot(const char* path, int32_t slot, int32_t objBase, int32_t lightBase,
+                  int32_t emitterBase, int32_t reuse, const char* directory, int32_t isExtra) {
+  (void)reuse;
+  SceneSlot* s = getSceneSlot(slot);
+  if (!s || !path) return -1;
+  if (s->loaded) unloadSceneSlot(slot);
+  s->isExtra = isExtra;
+  s->scene = openSceneHandle(path);
+  if (!s->scene) return -1;
+  snprintf(s->directory, sizeof s->directory, "%s", directory ? directory : "");
+  s->loaded = 1;
+  s->objBase = objBase;
+  const SceneHandle* h = s->scene;
+  for (int32_t i = 0; i < h->objectTable->objectCount(h); i++) {
+    if (h->objectTable->objectIsNull(h, i)) continue;
+    loadSlotObject(s, i);
+  }
+  s->lightBase = lightBase;
+  if (!isExtra) {
+    for (int32_t i = 0; i < h->lightTable->lightCount(h); i++) loadSlotLight(s, i);
+  }
+  s->emitterBase = emitterBase;
+  for (int32_t i = 0; i < h->emitterTable->emitterCount(h); i++) loadSlotEmitter(s, i);
+  hideSceneSlot(slot);
+  evaluateSceneSlot(slot, 0);
+  return 0;
+}
+
+// The counts come from the scene, so it is freed last.
+void unloadSceneSlot(int32_t slot) {
+  SceneSlot* s = loadedSlot(slot);
+  if (!s) return;
+  const SceneHandle* h = s->scene;
+  for (int32_t i = 0; i < h->objectTable->objectCount(h); i++) {
+    if (!h->objectTable->objectIsNull(h, i)) removeObject(s->objBase + i);
+  }
+  if (!s->isExtra) {
+    for (int32_t i = 0; i < h->lightTable->lightCount(h); i++) removeLight(s->lightBase + i);
+  }
+  for (int32_t i = 0; i < h->emitterTable->emitterCount(h); i++) removeFxEmitter(s->emitterBase + i);
+  freeSceneByFormat(s->scene);
+  s->loaded = 0;
+  s->scene = nullptr;
+}
+
+// Sets the visibility of the slot's non-null objects that exist.
+static void setSlotObjectsVisible(const SceneSlot* s, bool visible) {
+  const SceneHandle* h = s->scene;
+  for (int32_t i = 0; i < h->objectTable->objectCount(h); i++) {
+    if (h->objectTable->objectIsNull(h, i)) continue;
+    ObjectRecord* object = getObject(s->objBase + i);
+    if (object) objectNode(object)->setVisible(visible);
+  }
+}
+
+static void setSlotEmittersVisible(const SceneSlot* s, bool visible) {
+  const SceneHandle* h = s->scene;
+  for (int32_t i = 0; i < h->emitterTable->emitterCount(h); i++) {
+    FxEmitterRecord* fx = getFxEmitter(s->emitterBase + i);
+    if (fx) fx->node->setVisible(visible);
+  }
+}
+
+void hideSceneSlot(int32_t slot) {
+  SceneSlot* s = loadedSlot(slot);
+  if (!s) return;
+  setSlotObjectsVisible(s, false);
+  if (!s->isExtra) {
+    for (int32_t i = 0; i < s->scene->lightTable->lightCount(s->scene); i++) hideLight(s->lightBase + i);
+  }
+  setSlotEmittersVisible(s, false);
+}
+
+void showSceneSlot(int32_t slot) {
+  SceneSlot* s = loadedSlot(slot);
+  if (!s) return;
+  setSlotObjectsVisible(s, true);
+  if (!s->isExtra) {
+    for (int32_t i = 0; i < s->scene->lightTable->lightCount(s->scene); i++) showLight(s->lightBase + i);
+  }
+  setSlotEmittersVisible(s, true);
+}
+
+// The objects stay visible, far behind the viewer, until the next evaluation places them.
+void hideExtraSlot(int32_t slot) {
+  SceneSlot* s = loadedSlot(slot);
+  if (!s) return;
+  const SceneHandle* h = s->scene;
+  for (int32_t i = 0; i < h->objectTable->objectCount(h); i++) {
+    if (h->objectTable->objectIsNull(h, i)) continue;
+    ObjectRecord* object = getObject(s->objBase + i);
+    if (object && !object->isTerrain) objectNode(object)->setPosition(core::vector3df(0, 0, -1000000.0f));
+  }
+  setSlotEmittersVisible(s, false);
+}
+
+void showExtraEmitters(int32_t slot) {
+  SceneSlot* s = loadedSlot(slot);
+  if (s) setSlotEmittersVisible(s, true);
+}
+
+int saveSlotBinary(int32_t slot, const char* path) {
+  SceneSlot* s = loadedSlot(slot);
+  if (!s || !path) return -1;
+  if (s->scene->format == SCENE_FORMAT_IFF) return 0;
+  return writeBakedSceneBinary(static_cast<const BakedScene*>(s->scene->model), path);
+}
+
+int32_t sceneLengthMs() {
+  SceneSlot* s = loadedSlot(1);
+  if (!s) return 0;
+  const SceneHandle* h = s->scene;
+  int64_t fps = h->sceneInfoTable->framesPerSecond(h);
+  if (fps == 0) return 0;
+  int64_t frames = (int64_t)h->sceneInfoTable->frameEnd(h) - h->sceneInfoTable->frameStart(h);
+  int64_t length = frames * 1000 / fps;
+  if (length > INT32_MAX) return INT32_MAX;
+  if (length < INT32_MIN) return INT32_MIN;
+  return (int32_t)length;
+}
+
+int32_t findLoadedMesh(const char* directory) {
+  if (!directory) return -1;
+  for (int32_t slot = 0; slot < SCENE_SLOT_COUNT; slot++) {
+    const SceneSlot* s = loadedSlot(slot);
+    if (!s || strcasecmp(s->directory, directory) != 0) continue;
+    const SceneHandle* h = s->scene;
+    for (int32_t i = 0; i < h->objectTable->objectCount(h); i++) {
+      const char* name = h->objectTable->objectMeshFile(h, i);
+      if (name && strcasecmp(name, meshNameBuffer) == 0 && getObject(s->objBase + i)) {
+        return s->objBase + i;
+      }
+    }
+  }
+  return -1;
+}

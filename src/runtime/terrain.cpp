@@ -1,0 +1,203 @@
+// terrain: height maps into engine terrains.
+#include "runtime/terrain.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/engine_singletons.h"
+#include "app/messages.h"
+#include "platform/file_lookup.h"
+
+using namespace irr;
+
+// Extra bytes of the BMP buffer beyond the pixels: header and row padding of both map sizes.
+#define BMP_BUFFER_SLACK 16384
+#define TERRAIN_SPAN 7680.0
+#define TERRAIN_BASE_MAX (TERRAIN_NAME_SIZE - 1 - 12)
+
+// Added R, G, B for the fraction of a grey step, first matching row from the top; each row
+// raises the engine's luminance 0.3 R + 0.59 G + 0.11 B by about the fraction.
+struct FractionStep {
+  double threshold;
+  int r, g, b;
+};
+static const FractionStep fractionSteps[] = {
+    {0.95, 1, 1, 1}, {0.86, 3, 0, 0}, {0.76, 0, 1, 2}, {0.66, 0, 1, 1}, {0.57, 2, 0, 0},
+    {0.47, 1, 0, 2}, {0.38, 1, 0, 1}, {0.27, 1, 0, 0}, {0.17, 0, 0, 2}, {0.06, 0, 0, 1},
+};
+
+void heightToRgb(double height, double maximum, int* r, int* g, int* b) {
+  double v = height / maximum * 250.0;
+  int base = (int)floor(v);
+  double frac = v - base;
+  *r = *g = *b = base;
+  for (const FractionStep& step : fractionSteps) {
+    if (frac >= step.threshold) {
+      *r += step.r;
+      *g += step.g;
+      *b += step.b;
+      return;
+    }
+  }
+}
+
+static io::IReadFile* openResolved(const char* path) {
+  char resolved[1024];
+  resolveDataPath(path, resolved, sizeof resolved);
+  return sceneManager->getFileSystem()->createAndOpenFile(resolved);
+}
+
+// The samples as an image, the file's first row at the bottom.
+static video::IImage* heightImage(const u8* samples, u32 n) {
+  video::IImage* image =
+      driver->createImage(video::ECF_R8G8B8, core::dimension2d<u32>(n, n));
+  if (!image) return nullptr;
+  image->fill(video::SColor(0));
+  for (u32 row = 0; row < n; row++) {
+    for (u32 x = 0; x < n; x++) {
+      const u8* p = samples + (row * n + x) * 2;
+      int r, g, b;
+      heightToRgb((double)(p[0] | (p[1] << 8)), 65535.0, &r, &g, &b);
+      image->setPixel(x, n - 1 - row, video::SColor(255, r, g, b), false);
+    }
+  }
+  return image;
+}
+
+// The BMP buffer of the last converted map; the memory file over it does not own it, so it
+// lives until the next conversion (the terrain builder has read it by then).
+static u8* heightMapBmpBuffer = nullptr;
+
+io::IReadFile* openHeightMapFileRaw(const char* path, u32* width, u32* height) {
+  if (!sceneManager || !driver || !device) return nullptr;
+  io::IReadFile* file = openResolved(path);
+  if (!file) {
+    debugPrintf("openHeightMapFileRaw(%s) file not found\n", path);
+    return nullptr;
+  }
+  long size = file->getSize();
+  u32 n = 0;
+  if (size == HEIGHT_RAW_SIZE_257) n = 257;
+  if (size == HEIGHT_RAW_SIZE_513) n = 513;
+  if (!n) {
+    debugPrintf("height map raw file '%s' is not 257 or 513 size\n", path);
+    messageBoxf("height map raw file '%s' is not 257 or 513 size", path);
+    file->drop();
+    return nullptr;
+  }
+  *width = *height = n;
+  u8* samples = static_cast<u8*>(malloc(size));
+  if (!samples) {
+    debugPrintf("openHeightMapFileRaw(%s) failed to malloc buffer\n", path);
+    file->drop();
+    return nullptr;
+  }
+  s32 got = file->read(samples, size);
+  file->drop();
+  if (got < size) {
+    free(samples);
+    return nullptr;
+  }
+  video::IImage* image = heightImage(samples, n);
+  free(samples);
+  if (!image) {
+    debugPrintf("openHeightMapFileRaw(%s) failed to create image\n", path);
+    return nullptr;
+  }
+  core::dimension2d<u32> dim = image->getDimension();
+  size_t bmpSize = (size_t)dim.Width * dim.Height * 3 + BMP_BUFFER_SLACK;
+  free(heightMapBmpBuffer);
+  heightMapBmpBuffer = static_cast<u8*>(calloc(1, bmpSize));
+  if (!heightMapBmpBuffer) {
+    debugPrintf("openHeightMapFileRaw(%s) failed to malloc buffer for bmp file\n", path);
+    image->drop();
+    return nullptr;
+  }
+  io::IFileSystem* fs = device->getFileSystem();
+  io::IWriteFile* out = fs->createMemoryWriteFile(heightMapBmpBuffer, (s32)bmpSize, "foo.bmp", false);
+  if (!out || !driver->writeImageToFile(image, out, 0)) {
+    debugPrintf("openHeightMapFileRaw(%s) failed to writeImageToFile(image, memoryFile)\n", path);
+    if (out) out->drop();
+    image->drop();
+    return nullptr;
+  }
+  out->drop();
+  image->drop();
+  io::IReadFile* in = fs->createMemoryReadFile(heightMapBmpBuffer, (s32)bmpSize, "heightmap", false);
+  if (!in) {
+    debugPrintf("openHeightMapFileRaw(%s) failed to createMemoryReadFile()\n", path);
+    return nullptr;
+  }
+  debugPrintf("openHeightMapFileRaw(%s) success\n", path);
+  return in;
+}
+
+io::IReadFile* openHeightMapFileBmp(const char* path, u32* width, u32* height) {
+  if (!sceneManager || !driver) return nullptr;
+  char resolved[1024];
+  resolveDataPath(path, resolved, sizeof resolved);
+  video::IImage* image = driver->createImageFromFile(resolved);
+  if (!image) return nullptr;
+  *width = image->getDimension().Width;
+  *height = image->getDimension().Height;
+  image->drop();
+  return sceneManager->getFileSystem()->createAndOpenFile(resolved);
+}
+
+static video::ITexture* terrainTexture(const char* name) {
+  char resolved[1024];
+  if (!resolveDataPath(name, resolved, sizeof resolved)) return nullptr;
+  return driver->getTexture(resolved);
+}
+
+scene::ITerrainSceneNode* loadTerrain(const char* path) {
+  if (!sceneManager || !driver || !path) return nullptr;
+  // The base and the longest suffix fill one name buffer; a longer base has no files.
+  char base[TERRAIN_BASE_MAX + 1];
+  const char* layer = strstr(path, ".layer");
+  size_t baseLength = layer ? (size_t)(layer - path) : strlen(path);
+  if (baseLength > TERRAIN_BASE_MAX) {
+    messageBoxf("Cannot load height map file '%.*s_height.bmp'", (int)baseLength, path);
+    return nullptr;
+  }
+  memcpy(base, path, baseLength);
+  base[baseLength] = '\0';
+  char rawName[TERRAIN_NAME_SIZE], bmpName[TERRAIN_NAME_SIZE];
+  char textureName[TERRAIN_NAME_SIZE], detailsName[TERRAIN_NAME_SIZE];
+  snprintf(rawName, sizeof rawName, "%s_height.raw", base);
+  snprintf(bmpName, sizeof bmpName, "%s_height.bmp", base);
+  snprintf(textureName, sizeof textureName, "%s_texture.jpg", base);
+  snprintf(detailsName, sizeof detailsName, "%s_details.jpg", base);
+
+  u32 width = 0, height = 0;
+  io::IReadFile* file = openHeightMapFileRaw(rawName, &width, &height);
+  if (!file) file = openHeightMapFileBmp(bmpName, &width, &height);
+  if (!file) {
+    messageBoxf("Cannot load height map file '%s'", bmpName);
+    return nullptr;
+  }
+  scene::ITerrainSceneNode* node = nullptr;
+  if (width > 0 && height > 0) {
+    node = sceneManager->addTerrainSceneNode(
+        file, nullptr, -1, core::vector3df(0, 0, 0), core::vector3df(0, -180, 0),
+        core::vector3df((f32)(TERRAIN_SPAN / width), 8.0f, (f32)(TERRAIN_SPAN / height)),
+        video::SColor(0xffffffff), 1, scene::ETPS_33, 0, false);
+  }
+  file->drop();
+  if (!node) {
+    messageBoxf("Cannot load terrain basename='%s'. Check height map file '%s'", base, bmpName);
+    return nullptr;
+  }
+  node->setMaterialFlag(video::EMF_LIGHTING, false);
+  video::ITexture* colour = terrainTexture(textureName);
+  if (colour) node->setMaterialTexture(0, colour);
+  video::ITexture* details = terrainTexture(detailsName);
+  if (details) {
+    node->setMaterialTexture(1, details);
+    node->setMaterialType(video::EMT_DETAIL_MAP);
+    node->scaleTexture(1.0f, 20.0f);
+  }
+  return node;
+}

@@ -1,0 +1,25 @@
+// terrain: engine terrains for ".terrain" objects. The height map is a raw 16-bit square
+// ("_height.raw", 257 or 513 samples a side) converted in memory into a BMP whose grey levels
+// carry the height with sub-step precision, or else a "_height.bmp" image; "_texture.jpg"
+// colours it and "_details.jpg" adds a repeated detail layer. Nothing is written to disk.
+// Needs: the engine singletons (device, driver, scene manager) and app/messages.
+#pragma once
+
+#include <irrlicht/irrlicht.h>
+
+#define TERRAIN_NAME_SIZE 128
+#define HEIGHT_RAW_SIZE_257 132098
+#define HEIGHT_RAW_SIZE_513 526338
+
+// A terrain node for the object at `path` (as the scene names it), or none after a message.
+irr::scene::ITerrainSceneNode* loadTerrain(const char* path);
+
+// A readable memory file holding the raw map at `path` as a BMP image; both outputs n.
+// None when the file is missing, not of either size, or cannot be converted.
+irr::io::IReadFile* openHeightMapFileRaw(const char* path, irr::u32* width, irr::u32* height);
+
+// The image file at `path` opened for the engine, with its dimension; none when it does not load.
+irr::io::IReadFile* openHeightMapFileBmp(const char* path, irr::u32* width, irr::u32* height);
+
+// The colour whose luminance is height / maximum x 250 to about a tenth of a grey step.
+void heightToRgb(double height, double maximum, int* r, int* g, int* b);
