@@ -3,11 +3,15 @@
 
 #include "app/engine_singletons.h"
 
-static void newFader(uint32_t color) {
+void removeFade() {
   if (fader) {
     fader->remove();
     fader = nullptr;
   }
+}
+
+static void newFader(uint32_t color) {
+  removeFade();
   fader = guiEnvironment->addInOutFader(nullptr, nullptr, -1);
   // The engine makes the colour opaque at one end and transparent at the other.
   fader->setColor(irr::video::SColor(color));
