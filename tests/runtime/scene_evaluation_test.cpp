@@ -290,3 +290,74 @@ TEST_F(SceneEvaluation, AnimatedMeshFollowsTheSceneClock) {
   captureFrame(&frame);
   EXPECT_NEAR(node->getFrameNr(), end, 1e-3);
 }
+
+TEST_F(SceneEvaluation, SurfacesAreSetUpOnceAndFollowTheSceneTime) {
+  writeIffSceneHere("outline.volq", 30, 30.0f, 0, [](IffWriter* w) {
+    iffObjectLayer(w, "box:Layer1", "box");
+    iffOpenChunk(w, "SOBJ");
+    iffStringChunk(w, "FNAM", "box.lwo");
+    iffStringChunk(w, "NAME", "box");
+    iffOpenChunk(w, "SURF");
+    iffStringChunk(w, "NAME", "Skin");
+    iffOpenChunk(w, "PRPS");
+    iffPropInt(w, "RenderOutlines", 1);
+    iffPropFloat(w, "LineSize", 0.5f);
+    iffCloseChunk(w);
+    iffCloseChunk(w);
+    iffCloseChunk(w);
+    iffItemAt(w, "box:Layer1", 0, 0, 0);
+    // The outline size grows from 0.5 to 3.5 over the scene.
+    iffOpenGroup(w, "Surfaces");
+    iffOpenGroup(w, "box");
+    iffChannelGroup(w, "Skin", {{"PolygonOutlineSize", ramp(31, 0.5f, 0.1f)}});
+    iffCloseChunk(w);
+    iffCloseChunk(w);
+  });
+  ASSERT_EQ(loadSceneSlot("outline.volq", 0, 1, 0, 0, 0, "d", 0), 0);
+  ObjectRecord* box = getObject(1);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->surfacesInitialised, 1);
+  EXPECT_EQ(box->numSurfaces, 1);
+  const video::SMaterial& m = box->node->getMaterial(0);
+  EXPECT_TRUE(m.Wireframe);
+  EXPECT_FALSE(m.PointCloud);
+  evaluateSceneSlot(0, 1000);
+  EXPECT_FALSE(box->node->getMaterial(0).Wireframe);
+  EXPECT_TRUE(box->node->getMaterial(0).PointCloud);
+  EXPECT_NEAR(box->node->getMaterial(0).Thickness, 3.5f, 1e-3);
+}
+
+TEST_F(SceneEvaluation, ShownSlotIsDrawnWhereTheSceneSays) {
+  // A red box 20 units wide in front of a camera 100 units away, moving right by 30 units
+  // in the first second, before a blue backdrop.
+  writeIffSceneHere("draw.volq", 30, 30.0f, 0, [](IffWriter* w) {
+    iffBackdrop(w, 0, 0, 1);
+    iffCamera(w, "Camera", 60);
+    iffItemAt(w, "Camera", 0, 0, -100);
+    iffObjectLayer(w, "box:Layer1", "box");
+    iffChannelGroup(w, "Volq.World:box:Layer1",
+                    {{"Position.X", ramp(31, 0, 1)}, {"Position.Y", iffHold(0)}, {"Position.Z", iffHold(0)},
+                     {"Scale.X", iffHold(1)}, {"Scale.Y", iffHold(1)}, {"Scale.Z", iffHold(1)}});
+  });
+  ASSERT_EQ(loadSceneSlot("draw.volq", 1, 1, 0, 0, 0, "d", 0), 0);
+  const u32 red = 0xFFFF0000u, blue = 0xFF0000FFu;
+  FrameImage frame;
+  captureFrame(&frame);
+  EXPECT_EQ(framePixel(&frame, 80, 60), blue);  // loaded hidden
+  showSceneSlot(1);
+  captureFrame(&frame);
+  EXPECT_EQ(framePixel(&frame, 80, 60), red);
+  EXPECT_EQ(framePixel(&frame, 5, 5), blue);
+  int left = countPixels(&frame, 0, 0, 80, 120, red);
+  int right = countPixels(&frame, 80, 0, 160, 120, red);
+  EXPECT_GT(left, 100);
+  EXPECT_NEAR(left, right, left / 10);
+  evaluateSceneSlot(1, 1000);
+  captureFrame(&frame);
+  EXPECT_EQ(framePixel(&frame, 80, 60), blue);
+  EXPECT_EQ(countPixels(&frame, 0, 0, 80, 120, red), 0);
+  EXPECT_GT(countPixels(&frame, 80, 0, 160, 120, red), 100);
+  hideSceneSlot(1);
+  captureFrame(&frame);
+  EXPECT_EQ(countPixels(&frame, 0, 0, 160, 120, red), 0);
+}
