@@ -47,9 +47,22 @@ void applySurfaceBase(SMaterial* material, const SurfaceRecord* record, bool ter
   material->NormalizeNormals = true;
 }
 
+bool shaderBaseBlends(s32 baseMaterial) {
+  switch (baseMaterial) {
+    case video::EMT_TRANSPARENT_ADD_COLOR:
+    case video::EMT_TRANSPARENT_ALPHA_CHANNEL:
+    case video::EMT_TRANSPARENT_VERTEX_ALPHA:
+    case video::EMT_ONETEXTURE_BLEND: return true;
+    default: return false;
+  }
+}
+
 void applyShaderMaterialType(SMaterial* material, const ShaderRecord* shader) {
   material->setFlag(video::EMF_LIGHTING, false);
   material->MaterialType = static_cast<video::E_MATERIAL_TYPE>(shader->gpuMaterial);
+  // The OpenGL shader renderers apply the basic render states after their base material
+  // set its blend, and a reset there turns blending off again unless the material asks for it.
+  if (shaderBaseBlends(shader->baseMaterial)) material->BlendOperation = video::EBO_ADD;
   if (shader->baseMaterial == video::EMT_ONETEXTURE_BLEND) {
     material->MaterialTypeParam =
         video::pack_textureBlendFunc(video::EBF_ONE, video::EBF_ONE, video::EMFN_MODULATE_1X, video::EAS_NONE);

@@ -28,8 +28,11 @@ const char* surfaceChannelTexture(const char* name, int* found, const SurfaceRec
 // Mip-map biases of the four layers (terrain: fog too), double-sidedness, normalised normals.
 void applySurfaceBase(irr::video::SMaterial* material, const SurfaceRecord* record, bool terrain);
 
-// Lighting off and the record's material type; an additive blend without depth writes over
-// a one-texture-blend base.
+// Whether a shader material on this base material blends with the frame.
+bool shaderBaseBlends(irr::s32 baseMaterial);
+
+// Lighting off and the record's material type, blending kept on over a blending base; an
+// additive blend without depth writes over a one-texture-blend base.
 void applyShaderMaterialType(irr::video::SMaterial* material, const ShaderRecord* shader);
 
 // Alpha-channel PNG on layer 0: alpha-channel transparency; a diffuse alpha below 255:

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "app/engine_singletons.h"
 #include "engine/cube_texture.h"
 #include "support/test_paths.h"
@@ -30,6 +32,8 @@ void MaterialWindow::SetUp() {
   sceneManager->setActiveCamera(view);
   directory_ = scratchDirectory(std::string("material_window_") +
                                 testing::UnitTest::GetInstance()->current_test_info()->name());
+  // Scenes name their files relative to the scene's directory, which the program makes current.
+  ASSERT_EQ(0, chdir(directory_.c_str()));
 }
 
 void MaterialWindow::TearDown() {
@@ -52,10 +56,13 @@ ObjectRecord* MaterialWindow::cubeObject() {
   mesh->drop();
   node->setRotation(core::vector3df(20, 30, 0));
   node->setMaterialFlag(video::EMF_LIGHTING, false);
-  object_.isStatic = 1;
-  object_.mesh = node->getMesh();
-  object_.node = node;
-  return &object_;
+  objects_.emplace_back();
+  ObjectRecord* object = &objects_.back();
+  *object = ObjectRecord{};
+  object->isStatic = 1;
+  object->mesh = node->getMesh();
+  object->node = node;
+  return object;
 }
 
 std::string MaterialWindow::writeImage(const std::string& name, video::SColor colour, int w, int h) {

@@ -1,11 +1,12 @@
 // material_window: a real window for the material tests: the program's device, a camera on
-// the origin, a cube object as the scene runtime keeps one, image files and frames.
+// the origin, the test's scratch directory as the current one, a cube object as the scene runtime keeps one, image files and frames.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <irrlicht/irrlicht.h>
 
 #include <array>
+#include <list>
 #include <string>
 
 #include "runtime/objects.h"
@@ -32,7 +33,7 @@ class MaterialWindow : public testing::Test {
   // Draws the scene and reads it back before it is shown.
   MaterialFrame draw();
 
-  // A static object on a cube mesh of edge 40, turned so three faces show, stored nowhere.
+  // A new static object on a cube mesh of edge 40, turned so three faces show, stored nowhere.
   ObjectRecord* cubeObject();
 
   // Writes a w x h image of one colour into the test's scratch directory; returns its path.
@@ -41,7 +42,7 @@ class MaterialWindow : public testing::Test {
   // A path in the test's scratch directory.
   std::string scratch(const std::string& name) const { return directory_ + "/" + name; }
 
-  ObjectRecord object_{};
+  std::list<ObjectRecord> objects_;
   std::string directory_;
 };
 

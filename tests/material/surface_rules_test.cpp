@@ -158,6 +158,7 @@ TEST(SurfaceShaderMaterial, TypeLightingAndAdditiveBlend) {
   EXPECT_EQ(31, (int)plain.MaterialType);
   EXPECT_FALSE(plain.Lighting);
   EXPECT_TRUE(plain.ZWriteEnable);
+  EXPECT_EQ(video::EBO_NONE, plain.BlendOperation);
 
   shader.baseMaterial = video::EMT_ONETEXTURE_BLEND;
   shader.gpuMaterial = -1;
@@ -168,6 +169,13 @@ TEST(SurfaceShaderMaterial, TypeLightingAndAdditiveBlend) {
   u32 bits;
   std::memcpy(&bits, &blended.MaterialTypeParam, sizeof bits);
   EXPECT_EQ(0x111u, bits);
+  EXPECT_EQ(video::EBO_ADD, blended.BlendOperation);
+
+  const struct {
+    int base;
+    bool blends;
+  } bases[] = {{0, false}, {12, true}, {13, true}, {14, false}, {15, true}, {23, true}};
+  for (const auto& b : bases) EXPECT_EQ(b.blends, shaderBaseBlends(b.base)) << b.base;
 }
 
 TEST(SurfaceOutlines, LineSizeChoosesSolidWireframeOrPoints) {
