@@ -125,4 +125,12 @@ BENCHMARK(BM_OneFrameSampling)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The scenes are large; leave none behind.
+  for (bool dense : {false, true}) remove(scenePath(dense).c_str());
+  return 0;
+}

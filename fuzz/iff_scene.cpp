@@ -18,9 +18,13 @@ namespace {
 
 void returnFromFatalError(const char*) {}
 
-std::string scenePath() {
-  const char* dir = getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/fuzz_iff_scene." + std::to_string(getpid()) + ".volq";
+const std::string& scenePath() {
+  static std::string path;
+  if (path.empty()) {
+    const char* dir = getenv("TMPDIR");
+    path = std::string(dir ? dir : "/tmp") + "/fuzz_iff_scene." + std::to_string(getpid()) + ".volq";
+  }
+  return path;
 }
 
 volatile float sink;
@@ -108,7 +112,7 @@ void sampleEverything(const SceneHandle* h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = scenePath();
+  const std::string& path = scenePath();
   setIffFatalHandler(returnFromFatalError);
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return 0;
@@ -118,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FILE* quiet = freopen("/dev/null", "w", stdout);
   (void)quiet;
   SceneHandle* h = createIffSceneHandle(path.c_str());
+  remove(path.c_str());  // the loader keeps the whole file in memory
   if (h) {
     sampleEverything(h);
     freeIffScene(static_cast<IffScene*>(h->model));
