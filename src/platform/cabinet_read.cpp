@@ -1,0 +1,178 @@
+// cabinet_read: libmspack with a file system of our own, so that every output file is one
+// we opened ourselves, relative to the target directory and without following links.
+#include "platform/cabinet_read.h"
+
+#include <fcntl.h>
+#include <mspack.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#define CABINET_NAME_MAX 1024
+
+// The library's file operations over stdio; the one file it may write is handed over ready.
+struct ExtractSystem {
+  mspack_system base;
+  FILE* pendingOutput;
+};
+
+static mspack_file* sysOpen(mspack_system* self, const char* filename, int mode) {
+  ExtractSystem* sys = reinterpret_cast<ExtractSystem*>(self);
+  if (mode == MSPACK_SYS_OPEN_READ) return reinterpret_cast<mspack_file*>(fopen(filename, "rb"));
+  if (mode != MSPACK_SYS_OPEN_WRITE) return nullptr;
+  FILE* file = sys->pendingOutput;
+  sys->pendingOutput = nullptr;
+  return reinterpret_cast<mspack_file*>(file);
+}
+
+static FILE* stream(mspack_file* file) { return reinterpret_cast<FILE*>(file); }
+
+static void sysClose(mspack_file* file) { fclose(stream(file)); }
+
+static int sysRead(mspack_file* file, void* buffer, int bytes) {
+  if (bytes < 0) return -1;
+  size_t n = fread(buffer, 1, (size_t)bytes, stream(file));
+  return ferror(stream(file)) ? -1 : (int)n;
+}
+
+static int sysWrite(mspack_file* file, void* buffer, int bytes) {
+  if (bytes < 0) return -1;
+  size_t n = fwrite(buffer, 1, (size_t)bytes, stream(file));
+  return ferror(stream(file)) ? -1 : (int)n;
+}
+
+static int sysSeek(mspack_file* file, off_t offset, int mode) {
+  int whence = mode == MSPACK_SYS_SEEK_START ? SEEK_SET : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR : SEEK_END;
+  return fseeko(stream(file), offset, whence) == 0 ? 0 : -1;
+}
+
+static off_t sysTell(mspack_file* file) { return ftello(stream(file)); }
+
+// The library's complaints about bad cabinets become the error code; nothing is printed.
+static void sysMessage(mspack_file*, const char*, ...) {}
+
+static void* sysAlloc(mspack_system*, size_t bytes) { return malloc(bytes); }
+
+static void sysFree(void* pointer) { free(pointer); }
+
+static void sysCopy(void* from, void* to, size_t bytes) { memmove(to, from, bytes); }
+
+// Splits a cabinet name into parts at `/` (after reading `\` as `/`); 0 parts when unsafe.
+static int splitName(const char* name, char* copy, char** parts, int maxParts) {
+  size_t length = strlen(name);
+  if (length == 0 || length >= CABINET_NAME_MAX) return 0;
+  for (size_t i = 0; i <= length; i++) copy[i] = name[i] == '\\' ? '/' : name[i];
+  if (copy[0] == '/') return 0;
+  int count = 0;
+  char* part = copy;
+  for (;;) {
+    char* slash = strchr(part, '/');
+    if (slash) *slash = '\0';
+    if (!*part || strcmp(part, ".") == 0 || strcmp(part, "..") == 0 || count == maxParts) return 0;
+    parts[count++] = part;
+    if (!slash) return count;
+    part = slash + 1;
+  }
+}
+
+#define NAME_PARTS_MAX 64
+
+int isSafeCabinetName(const char* name) {
+  char copy[CABINET_NAME_MAX];
+  char* parts[NAME_PARTS_MAX];
+  return splitName(name, copy, parts, NAME_PARTS_MAX) > 0;
+}
+
+static int errnoCode() {
+  if (errno == ENOENT || errno == ENOTDIR) return CABINET_ERROR_PATH_NOT_FOUND;
+  if (errno == ENOMEM) return CABINET_ERROR_NOT_ENOUGH_MEMORY;
+  return CABINET_ERROR_ACCESS_DENIED;
+}
+
+// Opens the output file of `name` below `root`, creating only the last directory level.
+static FILE* openOutput(int root, const char* name, int* code) {
+  char copy[CABINET_NAME_MAX];
+  char* parts[NAME_PARTS_MAX];
+  int count = splitName(name, copy, parts, NAME_PARTS_MAX);
+  if (count == 0) {
+    *code = CABINET_ERROR_INVALID_NAME;
+    return nullptr;
+  }
+  int dir = dup(root);
+  for (int i = 0; dir >= 0 && i < count - 1; i++) {
+    if (i == count - 2 && mkdirat(dir, parts[i], 0755) != 0 && errno != EEXIST) break;
+    int next = openat(dir, parts[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(dir);
+    dir = next;
+  }
+  int fd = -1;
+  if (dir >= 0) {
+    fd = openat(dir, parts[count - 1], O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int saved = errno;
+    close(dir);
+    errno = saved;
+  }
+  FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!file) {
+    *code = errnoCode();
+    if (fd >= 0) close(fd);
+  }
+  return file;
+}
+
+static int libraryCode(int error) {
+  switch (error) {
+    case MSPACK_ERR_OPEN: return CABINET_ERROR_FILE_NOT_FOUND;
+    case MSPACK_ERR_READ:
+    case MSPACK_ERR_SEEK: return CABINET_ERROR_READ_FAULT;
+    case MSPACK_ERR_WRITE: return CABINET_ERROR_WRITE_FAULT;
+    case MSPACK_ERR_NOMEMORY: return CABINET_ERROR_NOT_ENOUGH_MEMORY;
+    case MSPACK_ERR_SIGNATURE: return CABINET_ERROR_BAD_FORMAT;
+    default: return CABINET_ERROR_INVALID_DATA;
+  }
+}
+
+static int extractFiles(mscab_decompressor* cabd, ExtractSystem* sys, mscabd_cabinet* cab, int root) {
+  for (mscabd_file* f = cab->files; f; f = f->next)
+    if (!isSafeCabinetName(f->filename)) return CABINET_ERROR_INVALID_NAME;
+  for (mscabd_file* f = cab->files; f; f = f->next) {
+    int code = 0;
+    sys->pendingOutput = openOutput(root, f->filename, &code);
+    if (!sys->pendingOutput) return code;
+    int error = cabd->extract(cabd, f, "output");
+    if (sys->pendingOutput) {  // the library failed before taking the file
+      fclose(sys->pendingOutput);
+      sys->pendingOutput = nullptr;
+    }
+    if (error != MSPACK_ERR_OK) return libraryCode(error);
+  }
+  return 0;
+}
+
+int extractCabinet(const char* cabinetPath, const char* directory) {
+  int root = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return errnoCode();
+  ExtractSystem sys = {{sysOpen, sysClose, sysRead, sysWrite, sysSeek, sysTell, sysMessage, sysAlloc,
+                        sysFree, sysCopy, nullptr},
+                       nullptr};
+  mscab_decompressor* cabd = mspack_create_cab_decompressor(&sys.base);
+  if (!cabd) {
+    close(root);
+    return CABINET_ERROR_NOT_ENOUGH_MEMORY;
+  }
+  int code;
+  mscabd_cabinet* cab = cabd->open(cabd, cabinetPath);
+  if (!cab) {
+    code = libraryCode(cabd->last_error(cabd));
+  } else {
+    code = extractFiles(cabd, &sys, cab, root);
+    cabd->close(cabd, cab);
+  }
+  mspack_destroy_cab_decompressor(cabd);
+  close(root);
+  return code;
+}

@@ -1,0 +1,25 @@
+// cabinet_read: unpacking a Microsoft Cabinet file into a directory with libmspack.
+// Names in a cabinet use `\`, read here as `/`. A name that is absolute, empty, or has an
+// empty, "." or ".." part is refused before anything is written, and files are created
+// without following symbolic links, so nothing lands outside the target directory. As with
+// the Windows unpacker this stands in for, only the last directory level of a name is created.
+// Needs: libmspack, POSIX *at calls.
+#pragma once
+
+// Positive codes of a failed unpacking, numbered like the Windows errors they stand for.
+#define CABINET_ERROR_FILE_NOT_FOUND 2
+#define CABINET_ERROR_PATH_NOT_FOUND 3
+#define CABINET_ERROR_ACCESS_DENIED 5
+#define CABINET_ERROR_NOT_ENOUGH_MEMORY 8
+#define CABINET_ERROR_BAD_FORMAT 11
+#define CABINET_ERROR_INVALID_DATA 13
+#define CABINET_ERROR_WRITE_FAULT 29
+#define CABINET_ERROR_READ_FAULT 30
+#define CABINET_ERROR_INVALID_NAME 123
+
+// 1 when `name` (a name in a cabinet) stays inside the directory it is unpacked into.
+int isSafeCabinetName(const char* name);
+
+// Unpacks every file of the cabinet at `cabinetPath` into `directory` in cabinet order;
+// 0, or one of the codes above (files before a failing one may have been written).
+int extractCabinet(const char* cabinetPath, const char* directory);

@@ -1,0 +1,231 @@
+// resource_table: reading and rewriting the table appended to an executable.
+#include "platform/resource_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+static const char FOOTER_MAGIC[8] = {'V', 'O', 'L', 'Q', 'R', 'E', 'S', '1'};
+
+static uint32_t getU32(const unsigned char* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+static uint64_t getU64(const unsigned char* p) { return uint64_t(getU32(p)) | uint64_t(getU32(p + 4)) << 32; }
+
+static void putU32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[i] = (unsigned char)(v >> (8 * i));
+}
+
+static void putU64(unsigned char* p, uint64_t v) {
+  putU32(p, (uint32_t)v);
+  putU32(p + 4, (uint32_t)(v >> 32));
+}
+
+// Reads exactly `size` bytes at `offset`; 0 or -1.
+static int readAt(FILE* file, uint64_t offset, void* buffer, size_t size) {
+  if (offset > (uint64_t)INT64_MAX || fseeko(file, (off_t)offset, SEEK_SET) != 0) return -1;
+  return fread(buffer, 1, size, file) == size ? 0 : -1;
+}
+
+// Footer: magic, program size, directory offset, entry count, 4 reserved bytes.
+static int checkEntry(const ResourceEntry* e, uint64_t programSize, uint64_t directoryOffset) {
+  if (e->type[RESOURCE_TYPE_SIZE - 1] != '\0') return -1;
+  if (e->offset < programSize || e->offset > directoryOffset) return -1;
+  return e->size <= directoryOffset - e->offset ? 0 : -1;
+}
+
+int readResourceTableFrom(FILE* file, ResourceTable* table) {
+  memset(table, 0, sizeof *table);
+  if (fseeko(file, 0, SEEK_END) != 0) return -1;
+  off_t end = ftello(file);
+  if (end < 0) return -1;
+  uint64_t fileSize = (uint64_t)end;
+  table->programSize = fileSize;
+  unsigned char footer[RESOURCE_FOOTER_BYTES];
+  if (fileSize < RESOURCE_FOOTER_BYTES) return 0;
+  if (readAt(file, fileSize - RESOURCE_FOOTER_BYTES, footer, sizeof footer) != 0) return -1;
+  if (memcmp(footer, FOOTER_MAGIC, sizeof FOOTER_MAGIC) != 0) return 0;
+
+  uint64_t programSize = getU64(footer + 8);
+  uint64_t directoryOffset = getU64(footer + 16);
+  uint32_t count = getU32(footer + 24);
+  if (count > RESOURCE_TABLE_MAX) return -1;
+  uint64_t tableBytes = (uint64_t)count * RESOURCE_ENTRY_BYTES + RESOURCE_FOOTER_BYTES;
+  if (directoryOffset > fileSize || fileSize - directoryOffset != tableBytes) return -1;
+  if (programSize > directoryOffset) return -1;
+
+  unsigned char bytes[RESOURCE_TABLE_MAX * RESOURCE_ENTRY_BYTES];
+  if (count && readAt(file, directoryOffset, bytes, (size_t)count * RESOURCE_ENTRY_BYTES) != 0) return -1;
+  for (uint32_t i = 0; i < count; i++) {
+    const unsigned char* p = bytes + (size_t)i * RESOURCE_ENTRY_BYTES;
+    ResourceEntry* e = &table->entries[i];
+    memcpy(e->type, p, RESOURCE_TYPE_SIZE);
+    e->id = getU32(p + 8);
+    e->language = getU32(p + 12);
+    e->offset = getU64(p + 16);
+    e->size = getU64(p + 24);
+    if (checkEntry(e, programSize, directoryOffset) != 0) {
+      memset(table, 0, sizeof *table);
+      return -1;
+    }
+  }
+  table->programSize = programSize;
+  table->count = count;
+  return 0;
+}
+
+int readResourceTable(const char* path, ResourceTable* table) {
+  memset(table, 0, sizeof *table);
+  FILE* file = fopen(path, "rb");
+  if (!file) return -1;
+  int result = readResourceTableFrom(file, table);
+  fclose(file);
+  return result;
+}
+
+// Type names compare as the NUL-padded field.
+static int sameType(const char* field, const char* type) {
+  return strnlen(type, RESOURCE_TYPE_SIZE) < RESOURCE_TYPE_SIZE && strcmp(field, type) == 0;
+}
+
+const ResourceEntry* findResource(const ResourceTable* table, const char* type, uint32_t id,
+                                  uint32_t language) {
+  for (uint32_t i = 0; i < table->count; i++) {
+    const ResourceEntry* e = &table->entries[i];
+    if (e->id == id && e->language == language && sameType(e->type, type)) return e;
+  }
+  return nullptr;
+}
+
+int readResourceBytes(const char* path, const ResourceEntry* entry, void* buffer) {
+  if (entry->size > SIZE_MAX) return -1;
+  FILE* file = fopen(path, "rb");
+  if (!file) return -1;
+  int result = readAt(file, entry->offset, buffer, (size_t)entry->size);
+  fclose(file);
+  return result;
+}
+
+int beginResourceUpdate(ResourceUpdate* update, const char* path) {
+  memset(update, 0, sizeof *update);
+  if (strlen(path) >= sizeof update->path) return -1;
+  static ResourceTable table;
+  if (readResourceTable(path, &table) != 0) return -1;
+  snprintf(update->path, sizeof update->path, "%s", path);
+  update->programSize = table.programSize;
+  update->count = table.count;
+  for (uint32_t i = 0; i < table.count; i++) update->resources[i] = PendingResource{table.entries[i], nullptr};
+  return 0;
+}
+
+int setResource(ResourceUpdate* update, const char* type, uint32_t id, uint32_t language,
+                const void* data, uint64_t size) {
+  if (strnlen(type, RESOURCE_TYPE_SIZE) >= RESOURCE_TYPE_SIZE) return -1;
+  PendingResource* slot = nullptr;
+  for (uint32_t i = 0; i < update->count && !slot; i++) {
+    const ResourceEntry* e = &update->resources[i].entry;
+    if (e->id == id && e->language == language && sameType(e->type, type)) slot = &update->resources[i];
+  }
+  if (!slot) {
+    if (update->count >= RESOURCE_TABLE_MAX) return -1;
+    slot = &update->resources[update->count++];
+  }
+  memset(slot, 0, sizeof *slot);
+  strncpy(slot->entry.type, type, RESOURCE_TYPE_SIZE - 1);
+  slot->entry.id = id;
+  slot->entry.language = language;
+  slot->entry.size = size;
+  slot->data = data;
+  return 0;
+}
+
+// Copies `size` bytes from `from` at `offset` to the end of `to`.
+static int copyRange(FILE* from, uint64_t offset, uint64_t size, FILE* to) {
+  if (offset > (uint64_t)INT64_MAX || fseeko(from, (off_t)offset, SEEK_SET) != 0) return -1;
+  static unsigned char chunk[1 << 16];
+  while (size > 0) {
+    size_t n = size < sizeof chunk ? (size_t)size : sizeof chunk;
+    if (fread(chunk, 1, n, from) != n) return -1;
+    if (fwrite(chunk, 1, n, to) != n) return -1;
+    size -= n;
+  }
+  return 0;
+}
+
+// Writes the whole new file into `to`; the entries' offsets become the new ones.
+static int writeUpdated(ResourceUpdate* update, FILE* from, FILE* to) {
+  if (copyRange(from, 0, update->programSize, to) != 0) return -1;
+  uint64_t offset = update->programSize;
+  ResourceEntry written[RESOURCE_TABLE_MAX];
+  for (uint32_t i = 0; i < update->count; i++) {
+    PendingResource* r = &update->resources[i];
+    if (r->data) {
+      if (r->entry.size > SIZE_MAX || fwrite(r->data, 1, (size_t)r->entry.size, to) != r->entry.size) return -1;
+    } else if (copyRange(from, r->entry.offset, r->entry.size, to) != 0) {
+      return -1;
+    }
+    written[i] = r->entry;
+    written[i].offset = offset;
+    offset += r->entry.size;
+  }
+  unsigned char bytes[RESOURCE_ENTRY_BYTES];
+  for (uint32_t i = 0; i < update->count; i++) {
+    memset(bytes, 0, sizeof bytes);
+    memcpy(bytes, written[i].type, RESOURCE_TYPE_SIZE);
+    putU32(bytes + 8, written[i].id);
+    putU32(bytes + 12, written[i].language);
+    putU64(bytes + 16, written[i].offset);
+    putU64(bytes + 24, written[i].size);
+    if (fwrite(bytes, 1, sizeof bytes, to) != sizeof bytes) return -1;
+  }
+  unsigned char footer[RESOURCE_FOOTER_BYTES] = {};
+  memcpy(footer, FOOTER_MAGIC, sizeof FOOTER_MAGIC);
+  putU64(footer + 8, update->programSize);
+  putU64(footer + 16, offset);
+  putU32(footer + 24, update->count);
+  return fwrite(footer, 1, sizeof footer, to) == sizeof footer ? 0 : -1;
+}
+
+int endResourceUpdate(ResourceUpdate* update) {
+  update->lastError = 0;
+  struct stat info;
+  FILE* from = fopen(update->path, "rb");
+  if (!from || fstat(fileno(from), &info) != 0) {
+    update->lastError = errno;
+    if (from) fclose(from);
+    return -1;
+  }
+  char tempPath[RESOURCE_PATH_SIZE + 16];
+  snprintf(tempPath, sizeof tempPath, "%s.XXXXXX", update->path);
+  int fd = mkstemp(tempPath);
+  FILE* to = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!to) {
+    update->lastError = errno;
+    if (fd >= 0) {
+      close(fd);
+      unlink(tempPath);
+    }
+    fclose(from);
+    return -1;
+  }
+  errno = 0;
+  int result = writeUpdated(update, from, to);
+  if (result == 0 && fchmod(fileno(to), info.st_mode & 07777) != 0) result = -1;
+  if (result != 0) update->lastError = errno ? errno : EIO;
+  if (fclose(to) != 0 && result == 0) {
+    result = -1;
+    update->lastError = errno;
+  }
+  fclose(from);
+  if (result == 0 && rename(tempPath, update->path) != 0) {
+    result = -1;
+    update->lastError = errno;
+  }
+  if (result != 0) unlink(tempPath);
+  return result;
+}

@@ -1,0 +1,26 @@
+// temp_directory: $TMPDIR and owner-checked directories.
+#include "platform/temp_directory.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int temporaryDirectory(char* out, size_t outSize) {
+  const char* dir = getenv("TMPDIR");
+  if (!dir || !*dir) dir = "/tmp";
+  size_t length = strlen(dir);
+  int written = snprintf(out, outSize, "%s%s", dir, dir[length - 1] == '/' ? "" : "/");
+  return written >= 0 && (size_t)written < outSize ? 0 : -1;
+}
+
+int makePrivateDirectory(const char* path) {
+  if (!*path) return -1;
+  if (mkdir(path, 0700) != 0 && errno != EEXIST) return -1;
+  struct stat info;
+  if (lstat(path, &info) != 0) return -1;
+  return S_ISDIR(info.st_mode) && info.st_uid == geteuid() ? 0 : -1;
+}
