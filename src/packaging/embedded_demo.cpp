@@ -1,8 +1,109 @@
-// embedded_demo: placeholder until packaging exists; no copy carries a demo yet.
+// embedded_demo: unpack the loading picture, the data and the music in turn, play, clean up.
 #include "packaging/embedded_demo.h"
 
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "app/loading_image.h"
+#include "app/messages.h"
 #include "app/unavailable.h"
+#include "packaging/embedded_slots.h"
+#include "packaging/resource_ids.h"
+#include "platform/resource_table.h"
+#include "player/demo_script.h"
 
-int hasEmbeddedDemo() { return 0; }
+#define DEMO_FILE_NAME_SIZE 1024
 
-int playEmbeddedDemo() { return reportUnavailable("The embedded demo"); }
+int hasDemoResources(const char* path) {
+  static ResourceTable table;
+  if (readResourceTable(path, &table) != 0) return 0;
+  for (int id : {RES_DEMO_DATA, RES_DEMO_MUSIC, RES_DEMO_LOADING})
+    if (!findResource(&table, CAB_RESOURCE_TYPE, (uint32_t)id, 0)) return 0;
+  return 1;
+}
+
+int hasEmbeddedDemo() { return hasDemoResources(embeddedResourceFile()); }
+
+// The first regular file in the current directory whose name matches "*.demo.ini" in any case.
+static int findDemoDescription(char* name, size_t nameSize) {
+  DIR* dir = opendir(".");
+  if (!dir) return -1;
+  int found = -1;
+  while (dirent* entry = readdir(dir)) {
+    struct stat info;
+    if (fnmatch("*.demo.ini", entry->d_name, FNM_CASEFOLD) != 0) continue;
+    if (stat(entry->d_name, &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (strlen(entry->d_name) >= nameSize) continue;
+    snprintf(name, nameSize, "%s", entry->d_name);
+    found = 0;
+    break;
+  }
+  closedir(dir);
+  return found;
+}
+
+// Loads the unpacked demo and plays it; slot 1 holds the data and is current.
+static int playUnpackedDemo(DemoScript* script) {
+  releaseEmbeddedSlot(1);
+  return reportUnavailable("Playing the embedded demo");
+}
+
+// Shows the loading picture from its own cabinet, then leaves the slot free for the data.
+static int showEmbeddedLoadingImage() {
+  int code = extractEmbeddedSlot(1, RES_DEMO_LOADING);
+  if (code != 0) {
+    messageBoxf("Failed to open loading err=%d", code);
+    return -1;
+  }
+  if (enterEmbeddedSlot(1) != 0) {
+    messageBoxf("Failed to use loading");
+    releaseEmbeddedSlot(1);
+    return -1;
+  }
+  showLoadingImage();
+  releaseEmbeddedSlot(1);
+  return 0;
+}
+
+// Unpacks the data into slot 1 and reads its demo description into `script`.
+static int openEmbeddedData(DemoScript* script) {
+  int code = extractEmbeddedSlot(1, RES_DEMO_DATA);
+  if (code != 0) {
+    messageBoxf("Failed to open data err=%d", code);
+    return -1;
+  }
+  if (enterEmbeddedSlot(1) != 0) {
+    messageBoxf("Failed to use data");
+    return -1;
+  }
+  char name[DEMO_FILE_NAME_SIZE];
+  if (findDemoDescription(name, sizeof name) != 0) {
+    releaseEmbeddedSlot(1);
+    messageBoxf("Failed to find .demo.ini");
+    return -1;
+  }
+  if (loadDemoScript(script, name) != 0) {
+    releaseEmbeddedSlot(1);
+    return -1;
+  }
+  return 0;
+}
+
+int playEmbeddedDemo() {
+  DemoScript* script = static_cast<DemoScript*>(calloc(1, sizeof(DemoScript)));
+  if (!script) return -1;
+  int result = -1;
+  if (!hasEmbeddedDemo()) {
+    messageBoxf("Resources don't exist");
+  } else if (showEmbeddedLoadingImage() == 0 && openEmbeddedData(script) == 0) {
+    result = playUnpackedDemo(script);
+  }
+  free(script);
+  return result;
+}

@@ -1,8 +1,12 @@
 // embedded_demo: plays the demo that a packaged copy of the program carries.
+// Needs: the resource table of the program's own file, the embedded slots, the demo player.
 #pragma once
 
 // 1 when the program's own file carries the data, music and loading-picture cabinets.
 int hasEmbeddedDemo();
+
+// 1 when the executable at `path` carries all three "CAB" resources 500, 501 and 502.
+int hasDemoResources(const char* path);
 
 // Unpacks and plays the embedded demo; -1 on any failure.
 int playEmbeddedDemo();

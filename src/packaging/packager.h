@@ -1,5 +1,28 @@
 // packager: "-demoexe", a copy of the program carrying a demo's data, music and loading picture.
+// The demo's files are gathered by wildcard patterns relative to the demo description's
+// directory into three cabinets, which become the copy's "CAB" resources 500, 501 and 502.
+// Needs: the demo description reader, platform cabinet writing and the resource table.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#define PACKAGER_DIRECTORY_MAX 256
+#define PACKAGER_COMMAND_SIZE 4080
 
 // Packages the demo described at `demoScriptPath` into `outputExePath`; 0 when all three were added.
 int packageDemoExe(const char* demoScriptPath, const char* outputExePath);
+
+// Appends the twelve scene file patterns of directory `d` to the blank-separated `list`.
+void appendSceneFilePatterns(char* list, size_t listSize, const char* d);
+
+// Makes the cabinet of `list` (patterns relative to `dataDirectory`) and stores it in `exePath`
+// as resource "CAB" `id`; 0 or -1 after a message.
+int packCabIntoExe(const char* exePath, int id, const char* dataDirectory, const char* list);
+
+// Stores the bytes of the cabinet file in `exePath` as resource "CAB" `id`, replacing one of
+// the same id; 0 or -1 after a message.
+int addCabResource(const char* exePath, const char* cabPath, uint16_t id);
+
+// 0 when exactly `count` bytes were read from the start of the file at `path`, else -1.
+int readWholeFile(const char* path, void* buffer, long count);

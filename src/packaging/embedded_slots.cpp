@@ -1,0 +1,100 @@
+// embedded_slots: resource to temporary cabinet to unpacked directory, and back to nothing.
+#include "packaging/embedded_slots.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "packaging/resource_ids.h"
+#include "platform/cabinet_read.h"
+#include "platform/file_tree.h"
+#include "platform/program_arguments.h"
+#include "platform/resource_table.h"
+#include "platform/temp_directory.h"
+
+EmbeddedSlot embeddedSlots[EMBEDDED_SLOT_COUNT];
+
+const char* embeddedResourceFile() {
+  buildArgv();
+  return programArgc > 0 && programArgv[0] ? programArgv[0] : "";
+}
+
+static int validSlot(int slot) { return slot >= 0 && slot < EMBEDDED_SLOT_COUNT; }
+
+// Writes all of `buffer` to a new file that is not a link; -40 not created, -50 not written.
+static int writeCabinetFile(const char* path, const void* buffer, uint64_t size) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -40;
+  const char* p = static_cast<const char*>(buffer);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n <= 0) {
+      close(fd);
+      return -50;
+    }
+    p += n;
+    size -= (uint64_t)n;
+  }
+  return close(fd) == 0 ? 0 : -50;
+}
+
+int extractCabResource(const char* directory, uint16_t id) {
+  static ResourceTable table;
+  const char* file = embeddedResourceFile();
+  if (readResourceTable(file, &table) != 0) return -10;
+  const ResourceEntry* entry = findResource(&table, CAB_RESOURCE_TYPE, id, 0);
+  if (!entry) return -10;
+  void* bytes = entry->size <= SIZE_MAX ? malloc(entry->size ? (size_t)entry->size : 1) : nullptr;
+  if (!bytes || readResourceBytes(file, entry, bytes) != 0) {
+    free(bytes);
+    return -20;
+  }
+  char cabinetPath[EMBEDDED_DIRECTORY_SIZE + 32];
+  snprintf(cabinetPath, sizeof cabinetPath, "%s/%s", directory, EMBEDDED_CABINET_FILE);
+  int code = writeCabinetFile(cabinetPath, bytes, entry->size);
+  free(bytes);
+  if (code != 0) return code;
+  code = extractCabinet(cabinetPath, directory);
+  if (code == 0) unlink(cabinetPath);
+  return code;
+}
+
+int extractEmbeddedSlot(int slot, uint16_t id) {
+  if (!validSlot(slot)) return -1;
+  EmbeddedSlot* s = &embeddedSlots[slot];
+  if (s->inUse) releaseEmbeddedSlot(slot);
+  char temp[EMBEDDED_DIRECTORY_SIZE];
+  s->directory[0] = '\0';
+  if (temporaryDirectory(temp, sizeof temp) == 0) {
+    int n = snprintf(s->directory, sizeof s->directory, "%s%s.%d", temp, EMBEDDED_DIRECTORY_NAME, slot);
+    if (n < 0 || (size_t)n >= sizeof s->directory) s->directory[0] = '\0';
+  }
+  // A directory of the same name that is a link or someone else's is not written into.
+  if (!s->directory[0] || makePrivateDirectory(s->directory) != 0) return -1;
+  int code = extractCabResource(s->directory, id);
+  if (code != 0) return code;
+  s->inUse = 1;
+  int entered = chdir(s->directory);
+  (void)entered;  // the caller enters the slot again before using it
+  return 0;
+}
+
+int releaseEmbeddedSlot(int slot) {
+  if (!validSlot(slot)) return -1;
+  EmbeddedSlot* s = &embeddedSlots[slot];
+  if (!s->inUse || !s->directory[0]) return -1;
+  deleteDirectoryTree(s->directory);
+  s->directory[0] = '\0';
+  s->inUse = 0;
+  return 0;
+}
+
+int enterEmbeddedSlot(int slot) {
+  if (!validSlot(slot) || !embeddedSlots[slot].inUse) return -1;
+  int entered = chdir(embeddedSlots[slot].directory);
+  (void)entered;
+  return 0;
+}

@@ -1,0 +1,36 @@
+// embedded_slots: numbered directories under the temporary directory into which the program
+// unpacks the cabinet resources it carries, entered and deleted again as the demo goes on.
+// Needs: the resource table and cabinet reading of src/platform, the program's own file.
+#pragma once
+
+#include <cstdint>
+
+#define EMBEDDED_SLOT_COUNT 10
+#define EMBEDDED_DIRECTORY_SIZE 2048
+#define EMBEDDED_DIRECTORY_NAME "TheDemoExtractDir"
+#define EMBEDDED_CABINET_FILE "tarnwick.qel"
+
+struct EmbeddedSlot {
+  int32_t inUse;                               // 1 while the directory holds files to delete
+  char directory[EMBEDDED_DIRECTORY_SIZE];     // "" when never used or released
+};
+
+extern EmbeddedSlot embeddedSlots[EMBEDDED_SLOT_COUNT];
+
+// Unpacks resource `id` into "<temp>/TheDemoExtractDir.<slot>" and makes it current; 0, -1,
+// or a code of `extractCabResource`.
+int extractEmbeddedSlot(int slot, uint16_t id);
+
+// Deletes the slot's directory tree and empties the slot; -1 when it is not in use.
+int releaseEmbeddedSlot(int slot);
+
+// Makes the slot's directory current; -1 when the slot is not in use.
+int enterEmbeddedSlot(int slot);
+
+// Unpacks the "CAB" resource `id` of the program's own file into `directory`: 0; -10 no such
+// resource, -20 its bytes not readable, -40 the temporary cabinet not created, -50 not written;
+// or the positive code of the failed unpacking (the temporary cabinet then stays).
+int extractCabResource(const char* directory, uint16_t id);
+
+// The file whose resources are read: the program's own.
+const char* embeddedResourceFile();

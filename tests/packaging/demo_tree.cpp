@@ -1,0 +1,70 @@
+// demo_tree: fixtures written in the test, cabinets made with the real gcab.
+#include "demo_tree.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/cabinet_write.h"
+#include "platform/program_arguments.h"
+#include "platform/resource_table.h"
+#include "support/test_paths.h"
+
+namespace fs = std::filesystem;
+
+std::string writeDemoTree(const std::string& base) {
+  for (const char* dir : {"scenes", "other", "music", "shaders"}) fs::create_directories(base + "/" + dir);
+  writeTextFile(base + "/scenes/a.volq", "FORM scene a");
+  writeTextFile(base + "/scenes/Tex.JPG", "jpeg");
+  writeTextFile(base + "/scenes/b.lws.ini", "baked text: travels as its cache only");
+  writeTextFile(base + "/scenes/b.lws.ini.bin", "baked cache");
+  writeTextFile(base + "/scenes/notes.txt", "not part of the demo");
+  writeTextFile(base + "/other/c.x", "xof 0303txt 0032");
+  writeTextFile(base + "/shaders/s.fx", "shader");
+  writeTextFile(base + "/music/m.mp3", "ID3 music");
+  writeTextFile(base + "/loading.png", "png");
+  return writeTextFile(base + "/d.demo.ini",
+                       "[setup]\nmusicdirectory = music\nshadersdirectory = shaders\n"
+                       "[part.a]\ntime = 0\nmusic = m.mp3\ndirectory = scenes\nfilename = a.volq\n"
+                       "extra.0.directory = SCENES\nextra.0.filename = b.lws.ini\n"
+                       "[part.b]\ntime = 1000\ndirectory = other\nfilename = c.x\n");
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int addCabResources(const std::string& path, std::initializer_list<std::pair<uint32_t, std::string>> resources) {
+  static ResourceUpdate update;
+  if (beginResourceUpdate(&update, path.c_str()) != 0) return -1;
+  for (const auto& r : resources)
+    if (setResource(&update, "CAB", r.first, 0, r.second.data(), r.second.size()) != 0) return -1;
+  return endResourceUpdate(&update);
+}
+
+std::string cabResource(const std::string& path, uint32_t id) {
+  static ResourceTable table;
+  if (readResourceTable(path.c_str(), &table) != 0) return "";
+  const ResourceEntry* entry = findResource(&table, "CAB", id, 0);
+  if (!entry) return "";
+  std::string bytes(entry->size, '\0');
+  return readResourceBytes(path.c_str(), entry, &bytes[0]) == 0 ? bytes : "";
+}
+
+std::string makeCabinetOf(const std::string& directory, const std::string& patterns) {
+  std::string cab = directory + ".cab";  // beside the directory, one per test
+  char command[4096];
+  fs::remove(cab);
+  if (makeCabinet("/usr/bin/gcab", cab.c_str(), directory.c_str(), patterns.c_str(), "out.txt", command, sizeof command))
+    return "";
+  return readFile(cab);
+}
+
+void useAsOwnProgramFile(const std::string& path) {
+  buildArgv();
+  programArgv[0] = strdup(path.c_str());
+}
