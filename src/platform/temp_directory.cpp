@@ -1,4 +1,4 @@
-// temp_directory: $TMPDIR and owner-checked directories.
+// temp_directory: $TMPDIR made absolute, and owner-checked directories.
 #include "platform/temp_directory.h"
 
 #include <sys/stat.h>
@@ -9,11 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_tree.h"
+
 int temporaryDirectory(char* out, size_t outSize) {
   const char* dir = getenv("TMPDIR");
   if (!dir || !*dir) dir = "/tmp";
-  size_t length = strlen(dir);
-  int written = snprintf(out, outSize, "%s%s", dir, dir[length - 1] == '/' ? "" : "/");
+  // A relative TMPDIR would move with the current directory, which the demo changes.
+  char full[4096];
+  if (absolutePath(dir, full, sizeof full) != 0) return -1;
+  size_t length = strlen(full);
+  int written = snprintf(out, outSize, "%s%s", full, length && full[length - 1] == '/' ? "" : "/");
   return written >= 0 && (size_t)written < outSize ? 0 : -1;
 }
 

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-// Writes "$TMPDIR/" (or "/tmp/" when TMPDIR is unset or empty), always with one trailing
-// `/`, into `out`; -1 when it does not fit.
+// Writes "$TMPDIR/" (or "/tmp/" when TMPDIR is unset or empty) as a full path, always with
+// one trailing `/`, into `out`; -1 when it does not fit.
 int temporaryDirectory(char* out, size_t outSize);
 
 // Makes sure `path` is a directory of this user's own, not a link: created with mode 0700
