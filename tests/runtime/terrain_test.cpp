@@ -1,0 +1,171 @@
+// Terrains in a real window: raw height maps become images row for row upside down, the BMP
+// map stands in when the raw one is missing or wrong, the terrain spans 7680 units and takes
+// its colour and detail textures.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/engine_singletons.h"
+#include "platform/message_output.h"
+#include "runtime/objects.h"
+#include "runtime/scene_evaluation.h"
+#include "runtime/scene_slots.h"
+#include "runtime/terrain.h"
+#include "runtime_test_support.h"
+#include "support/window_harness.h"
+
+using namespace irr;
+
+namespace {
+
+// A raw map of n x n samples, sample (row, x) = f(row, x).
+void writeRawHeightMap(const std::string& name, int n, uint16_t (*f)(int, int), size_t extra = 0) {
+  std::string bytes;
+  for (int row = 0; row < n; row++) {
+    for (int x = 0; x < n; x++) {
+      uint16_t v = f(row, x);
+      bytes.push_back(char(v & 0xFF));
+      bytes.push_back(char(v >> 8));
+    }
+  }
+  bytes.append(extra, '\0');
+  writeFileHere(name, bytes);
+}
+
+uint16_t corners(int row, int x) {
+  if (row == 0 && x == 0) return 65535;
+  if (row == 256 && x == 256) return 1000;
+  return 0;
+}
+
+uint16_t flat(int, int) { return 30000; }
+
+class Terrain : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    ASSERT_EQ(startTestDevice(160, 120), 0);
+    enterTestScratch();
+  }
+};
+
+}  // namespace
+
+TEST_F(Terrain, RawMapBecomesAnImageWithTheFirstRowAtTheBottom) {
+  writeRawHeightMap("hills.terrain_height.raw", 257, corners);
+  u32 w = 0, h = 0;
+  io::IReadFile* file = openHeightMapFileRaw("hills.terrain_height.raw", &w, &h);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(w, 257u);
+  EXPECT_EQ(h, 257u);
+  video::IImage* image = driver->createImageFromFile(file);
+  file->drop();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->getDimension(), core::dimension2du(257, 257));
+  EXPECT_EQ(image->getPixel(0, 256).color, video::SColor(255, 250, 250, 250).color);
+  EXPECT_EQ(image->getPixel(256, 0).color, video::SColor(255, 3, 4, 5).color);
+  EXPECT_EQ(image->getPixel(128, 128).color, video::SColor(255, 0, 0, 0).color);
+  image->drop();
+}
+
+TEST_F(Terrain, SpanIsFixedWhateverTheResolution) {
+  const struct {
+    int n;
+    float scale;
+  } cases[] = {{257, 29.883f}, {513, 14.971f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    std::string base = "m" + std::to_string(c.n) + ".terrain";
+    writeRawHeightMap(base + "_height.raw", c.n, flat);
+    scene::ITerrainSceneNode* node = loadTerrain((base + ".layer1.x").c_str());
+    ASSERT_NE(node, nullptr);
+    EXPECT_NEAR(node->getScale().X, c.scale, 1e-3);
+    EXPECT_FLOAT_EQ(node->getScale().Y, 8.0f);
+    EXPECT_NEAR(node->getScale().Z, c.scale, 1e-3);
+    EXPECT_EQ(node->getRotation(), core::vector3df(0, -180, 0));
+    EXPECT_FALSE(node->getMaterial(0).Lighting);
+    // 30000 of 65535 is grey 114.4: the terrain stands 915 units high, to a tenth of a step.
+    core::aabbox3df box = node->getBoundingBox();  // the terrain places its vertices itself
+    EXPECT_NEAR(box.MaxEdge.X - box.MinEdge.X, 7680.0f, 40.0f);
+    EXPECT_NEAR(box.MaxEdge.Y, 30000.0 / 65535 * 250 * 8, 1.0);
+    EXPECT_NEAR(box.MinEdge.Y, box.MaxEdge.Y, 1.0);
+  }
+}
+
+TEST_F(Terrain, BmpMapStandsInForAMissingOrWrongRawMap) {
+  writeRawHeightMap("wrong.terrain_height.raw", 257, flat, 1);
+  writeImageHere("wrong.terrain_height.bmp", 64, 32, video::SColor(255, 100, 100, 100));
+  int before = messageBoxCount();
+  scene::ITerrainSceneNode* node = loadTerrain("wrong.terrain.layer1.x");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(messageBoxCount(), before + 1);
+  EXPECT_STREQ(lastMessageBoxText(), "height map raw file 'wrong.terrain_height.raw' is not 257 or 513 size");
+  EXPECT_FLOAT_EQ(node->getScale().X, 120.0f);
+  EXPECT_FLOAT_EQ(node->getScale().Z, 240.0f);
+
+  // Neither map: one message naming the BMP map.
+  EXPECT_EQ(loadTerrain("none.terrain.layer1.x"), nullptr);
+  EXPECT_STREQ(lastMessageBoxText(), "Cannot load height map file 'none.terrain_height.bmp'");
+  // A name without ".layer" is its own base.
+  writeImageHere("x.terrain_height.bmp", 16, 16, video::SColor(255, 0, 0, 0));
+  EXPECT_NE(loadTerrain("x.terrain"), nullptr);
+  std::string longBase(120, 'a');
+  EXPECT_EQ(loadTerrain((longBase + ".terrain.layer1.x").c_str()), nullptr);
+}
+
+TEST_F(Terrain, ColourAndDetailTextures) {
+  writeImageHere("plain.terrain_height.bmp", 16, 16, video::SColor(255, 0, 0, 0));
+  writeImageHere("plain.terrain_texture.jpg", 8, 8, video::SColor(255, 200, 0, 0));
+  scene::ITerrainSceneNode* plain = loadTerrain("plain.terrain.layer1.x");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_NE(plain->getMaterial(0).getTexture(0), nullptr);
+  EXPECT_EQ(plain->getMaterial(0).getTexture(1), nullptr);
+  EXPECT_EQ(plain->getMaterial(0).MaterialType, video::EMT_SOLID);
+
+  writeImageHere("rich.terrain_height.bmp", 16, 16, video::SColor(255, 0, 0, 0));
+  writeImageHere("rich.terrain_texture.jpg", 8, 8, video::SColor(255, 200, 0, 0));
+  writeImageHere("rich.terrain_details.jpg", 8, 8, video::SColor(255, 0, 200, 0));
+  scene::ITerrainSceneNode* rich = loadTerrain("rich.terrain.layer1.x");
+  ASSERT_NE(rich, nullptr);
+  EXPECT_NE(rich->getMaterial(0).getTexture(1), nullptr);
+  EXPECT_EQ(rich->getMaterial(0).MaterialType, video::EMT_DETAIL_MAP);
+}
+
+TEST_F(Terrain, TerrainObjectIsNeverMovedByTheScene) {
+  writeRawHeightMap("land.terrain_height.raw", 257, flat);
+  writeIffSceneHere("land.volq", 30, 30.0f, 0, [](IffWriter* w) {
+    iffObjectLayer(w, "land.terrain:Layer1", "land.terrain");
+    iffItemAt(w, "land.terrain:Layer1", 500, 600, 700, 1, 1, 1, 3);
+  });
+  ASSERT_EQ(loadSceneSlot("land.volq", 0, 1, 0, 0, 0, "d", 0), 0);
+  ObjectRecord* land = getObject(1);
+  ASSERT_NE(land, nullptr);
+  EXPECT_EQ(land->isTerrain, 1);
+  EXPECT_EQ(land->isStatic, 1);
+  EXPECT_EQ(land->node, nullptr);
+  ASSERT_NE(objectNode(land), nullptr);
+  EXPECT_EQ(objectNode(land)->getType(), scene::ESNT_TERRAIN);
+  EXPECT_EQ(land->surfacesInitialised, 1);
+  evaluateSceneSlot(0, 500);
+  EXPECT_EQ(objectNode(land)->getPosition(), core::vector3df(0, 0, 0));
+  EXPECT_EQ(objectNode(land)->getRotation(), core::vector3df(0, -180, 0));
+  showSceneSlot(0);
+  EXPECT_TRUE(objectNode(land)->isVisible());
+  hideSceneSlot(0);
+  EXPECT_FALSE(objectNode(land)->isVisible());
+  // A second object on the same terrain file gets nothing: a terrain is not shared.
+  writeIffSceneHere("twice.volq", 30, 30.0f, 0, [](IffWriter* w) {
+    iffObjectLayer(w, "land.terrain:Layer1", "land.terrain");
+    iffObjectLayer(w, "land.terrain:Layer1", "land.terrain");
+  });
+  verboseSceneLoad = 1;
+  ASSERT_EQ(loadSceneSlot("twice.volq", 1, 10, 0, 0, 0, "e", 0), 0);
+  EXPECT_NE(getObject(10), nullptr);
+  EXPECT_EQ(getObject(11), nullptr);
+  EXPECT_STREQ(lastMessageBoxText(), "The object id=11 'land.terrain.layer1.x' cannot be loaded");
+  unloadSceneSlot(0);
+  unloadSceneSlot(1);
+  EXPECT_EQ(countRootNodes(scene::ESNT_TERRAIN), 0);
+}
