@@ -1,6 +1,171 @@
-// demo_player: placeholder until the timeline exists.
+// demo_player: preparation, playing and release of one demo.
 #include "player/demo_player.h"
 
-#include "app/unavailable.h"
+#include <unistd.h>
 
-int playDemoFile(const char* path) { return reportUnavailable("The demo player"); }
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "app/engine_singletons.h"
+#include "app/loading_image.h"
+#include "app/messages.h"
+#include "app/paths.h"
+#include "platform/file_lookup.h"
+#include "player/demo_timeline.h"
+#include "player/music.h"
+#include "runtime/scene_slots.h"
+#include "scene/scene_handle.h"
+
+static char baseDirectory[DEMO_BASE_DIRECTORY_SIZE];
+
+// Enters a directory named by demo data (`\` and case as on Windows); -1 when it cannot.
+static int enterDataDirectory(const char* directory) {
+  if (!directory || !directory[0]) return -1;
+  char resolved[DEMO_BASE_DIRECTORY_SIZE];
+  if (!resolveDataPath(directory, resolved, sizeof resolved)) return -1;
+  return chdir(resolved);
+}
+
+// Back to the demo's directory, which was current a moment ago.
+static void enterBaseDirectory(const char* baseDir) {
+  int entered = chdir(baseDir);
+  (void)entered;
+}
+
+int playDemoFile(const char* path) {
+  DemoScript* script = static_cast<DemoScript*>(calloc(1, sizeof(DemoScript)));
+  if (!script) return -1;
+  if (prepareDemo(script, path) != 0) {
+    releaseDemo(script);
+    free(script);
+    return -1;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  runDemoTimeline(script);
+  releaseDemo(script);
+  free(script);
+  return 0;
+}
+
+int prepareDemo(DemoScript* script, const char* path) {
+  if (loadDemoScript(script, path) != 0) return -1;
+  resetDemoRuntime(script);
+  verboseSceneLoad = 1;
+  enterDataDirectory(dirPart(path));
+  showLoadingImage();
+  snprintf(baseDirectory, sizeof baseDirectory, "%s", currentDirectory());
+  if (loadDemoMusic(script) != 0) return -1;
+  enterBaseDirectory(baseDirectory);
+  if (loadDemoScenes(script, baseDirectory) != 0) return -1;
+  hideLoadingImage();
+  return 0;
+}
+
+void resetDemoRuntime(DemoScript* script) {
+  for (int i = 0; i < MAX_DEMO_PARTS; i++) {
+    DemoPart* part = &script->parts[i];
+    part->musicId = part->slot = part->objBase = part->lightBase = part->emitterBase = -1;
+    for (int k = 0; k < MAX_PART_EXTRAS; k++) {
+      DemoExtra* extra = &part->extras[k];
+      extra->visible = 0;
+      extra->slot = extra->objBase = extra->lightBase = extra->emitterBase = -1;
+    }
+  }
+}
+
+int loadDemoMusic(DemoScript* script) {
+  int nextId = 1;
+  for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS; i++) {
+    DemoPart* part = &script->parts[i];
+    if (!part->music[0]) continue;
+    char path[MUSIC_PATH_SIZE];
+    snprintf(path, sizeof path, "%s\\%s", script->musicdirectory, part->music);
+    addMusic(nextId, path);
+    if (!slotListGet(musicList, nextId)) {
+      messageBoxf("Fail to load music %s\n", part->music);
+      return -1;
+    }
+    part->musicId = nextId++;
+  }
+  return 0;
+}
+
+// Ids handed out so far over the demo.
+struct SceneBases {
+  int32_t object, light, emitter, slot;
+};
+
+// Loads one scene into the next slot from inside its directory; -1 when it did not load.
+static int loadNextScene(SceneBases* bases, const char* baseDir, const char* directory,
+                         const char* filename, int32_t reuse, int32_t isExtra) {
+  enterBaseDirectory(baseDir);
+  enterDataDirectory(directory);
+  if (bases->slot >= SCENE_SLOT_COUNT) return -1;
+  char resolved[DEMO_BASE_DIRECTORY_SIZE];
+  resolveDataPath(filename, resolved, sizeof resolved);
+  return loadSceneSlot(resolved, bases->slot, bases->object, bases->light, bases->emitter, reuse,
+                       directory, isExtra);
+}
+
+// Hands the slot and bases to the scene just loaded into `bases->slot` and moves past it.
+static void takeBases(SceneBases* bases, int32_t* slot, int32_t* objBase, int32_t* lightBase, int32_t* emitterBase) {
+  *slot = bases->slot;
+  *objBase = bases->object;
+  *lightBase = bases->light;
+  *emitterBase = bases->emitter;
+  const SceneHandle* scene = sceneSlots[bases->slot].scene;
+  bases->object += scene->objectTable->objectCount(scene);
+  bases->light += scene->lightTable->lightCount(scene);
+  bases->emitter += scene->emitterTable->emitterCount(scene);
+  bases->slot++;
+}
+
+int loadDemoScenes(DemoScript* script, const char* baseDir) {
+  SceneBases bases = {1, 0, 0, 0};
+  for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS; i++) {
+    DemoPart* part = &script->parts[i];
+    shiftLoadingImage(i * 100 / script->partCount);
+    if (part->filename[0]) {
+      if (loadNextScene(&bases, baseDir, part->directory, part->filename, part->reuseobjects, 0) != 0) {
+        messageBoxf("Fail to load scene %s\n", part->filename);
+        enterBaseDirectory(baseDir);
+        return -1;
+      }
+      takeBases(&bases, &part->slot, &part->objBase, &part->lightBase, &part->emitterBase);
+    }
+    for (int k = 0; k < part->extraCount && k < MAX_PART_EXTRAS; k++) {
+      DemoExtra* extra = &part->extras[k];
+      if (!extra->filename[0]) continue;
+      if (loadNextScene(&bases, baseDir, extra->directory, extra->filename, extra->reuseobjects, 1) != 0) {
+        messageBoxf("Fail to load in scene %s the extra id=%d %s\n", part->filename, k, extra->filename);
+        enterBaseDirectory(baseDir);
+        return -1;
+      }
+      takeBases(&bases, &extra->slot, &extra->objBase, &extra->lightBase, &extra->emitterBase);
+    }
+  }
+  enterBaseDirectory(baseDir);
+  return 0;
+}
+
+static bool demoSlot(int32_t slot) { return slot >= 0 && slot < SCENE_SLOT_COUNT; }
+
+int releaseDemo(DemoScript* script) {
+  for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS; i++) {
+    DemoPart* part = &script->parts[i];
+    if (part->music[0] && part->musicId >= 0 && slotListGet(musicList, part->musicId)) removeMusic(part->musicId);
+  }
+  // The extras of a part without a scene have slots of their own too: they are released
+  // whether or not their part has one.
+  for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS; i++) {
+    DemoPart* part = &script->parts[i];
+    if (part->filename[0] && demoSlot(part->slot)) unloadSceneSlot(part->slot);
+    for (int k = 0; k < part->extraCount && k < MAX_PART_EXTRAS; k++) {
+      DemoExtra* extra = &part->extras[k];
+      if (extra->filename[0] && demoSlot(extra->slot)) unloadSceneSlot(extra->slot);
+    }
+  }
+  return 0;
+}

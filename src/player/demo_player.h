@@ -1,5 +1,29 @@
-// demo_player: loads and plays a demo described by a ".demo.ini".
+// demo_player: plays a demo given by its ".demo.ini": reads it, loads the music of every part
+// and the scene of every part and extra up front under a loading picture, runs the timeline
+// and releases music and scenes afterwards. Object, light and emitter ids and scene slots are
+// handed out cumulatively over the whole demo, which stays resident while it plays.
+// Needs: demo_script, music, demo_timeline, runtime/scene_slots, app loading_image and paths.
 #pragma once
 
-// Plays the demo at `path`; -1 when its preparation failed.
+#include "player/demo_script.h"
+
+#define DEMO_BASE_DIRECTORY_SIZE 2048
+
+// Plays the demo at `path`; 0 after it played or was left, -1 when its preparation failed.
 int playDemoFile(const char* path);
+
+// Reads the description and loads everything with the demo's directory current; 0 or -1.
+int prepareDemo(DemoScript* script, const char* path);
+
+// Sets the fields the loader fills to their empty values.
+void resetDemoRuntime(DemoScript* script);
+
+// Adds a track, under ids from 1, for every part with music; -1 after a message.
+int loadDemoMusic(DemoScript* script);
+
+// Loads the scene of every part and extra into the next slot; -1 after a message.
+// `baseDirectory` is the demo's directory, current again when it returns.
+int loadDemoScenes(DemoScript* script, const char* baseDirectory);
+
+// Removes the demo's tracks and unloads its slots; 0.
+int releaseDemo(DemoScript* script);

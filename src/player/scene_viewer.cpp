@@ -1,14 +1,24 @@
-// scene_viewer: the "-binary" conversion; the interactive view is not built yet.
+// scene_viewer: the "-binary" conversion and the interactive view of one scene in slot 1.
 #include "player/scene_viewer.h"
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
+#include "app/clock.h"
+#include "app/engine_singletons.h"
+#include "app/event_receiver.h"
+#include "app/frame_render.h"
+#include "app/messages.h"
+#include "app/overlay.h"
 #include "app/paths.h"
-#include "app/unavailable.h"
 #include "player/binary_conversion.h"
+#include "runtime/scene_evaluation.h"
+#include "runtime/scene_slots.h"
+#include "scene/scene_handle.h"
 
 char sceneName[SCENE_NAME_SIZE];
 char sceneDirectory[SCENE_NAME_SIZE];
@@ -25,7 +35,61 @@ int enterSceneDirectory(const char* path) {
   return 0;
 }
 
+static SceneViewState view;
+
+const SceneViewState* sceneViewState() { return &view; }
+
+int openSceneView(const char* path, const ViewerOptions* options, uint32_t now) {
+  if (!path || enterSceneDirectory(path) != 0) {
+    messageBoxf("Failed to load scene");
+    return -1;
+  }
+  verboseSceneLoad = 1;
+  if (loadSceneSlot(sceneName, 1, 1, 0, 0, 0, sceneDirectory, 0) != 0) {
+    messageBoxf("Failed to load scene");
+    return -1;
+  }
+  if ((options->flags & VIEWER_WRITE_BINARY) && !strstr(sceneName, "ini.bin")) {
+    char cacheName[SCENE_NAME_SIZE + 4];
+    snprintf(cacheName, sizeof cacheName, "%s.bin", sceneName);
+    if (saveSlotBinary(1, cacheName) != 0) messageBoxf("Failed to save scene to binary %s", cacheName);
+  }
+  showSceneSlot(1);
+  const SceneHandle* scene = sceneSlots[1].scene;
+  beginSceneViewState(&view, now, options, scene->sceneInfoTable->frameStart(scene),
+                      scene->sceneInfoTable->framesPerSecond(scene), sceneLengthMs());
+  return 0;
+}
+
+int stepSceneView(uint32_t now) {
+  if (!device || !device->run() || eventReceiver.keyDown[irr::KEY_ESCAPE]) return 1;
+  SceneViewKeys keys;
+  keys.enter = eventReceiver.keyDown[irr::KEY_RETURN];
+  keys.space = eventReceiver.keyDown[irr::KEY_SPACE];
+  keys.shift = eventReceiver.keyDown[irr::KEY_SHIFT];
+  keys.left = eventReceiver.keyDown[irr::KEY_LEFT];
+  keys.right = eventReceiver.keyDown[irr::KEY_RIGHT];
+  int evaluate = 0;
+  int32_t t = stepSceneViewState(&view, &keys, now, &evaluate);
+  if (evaluate) evaluateSceneSlot(1, t);
+  formatSceneViewLine(&view, t, overlayText, sizeof overlayText);
+  pushOverlayLine();
+  renderFrame();
+  if (view.paused && !device->isWindowActive()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return 0;
+}
+
+void closeSceneView() {
+  unloadSceneSlot(1);
+  renderFrame();
+  renderFrame();
+}
+
 int viewScene(const char* path, const ViewerOptions* options) {
   if (options->flags & VIEWER_CONVERT_ONLY) return convertSceneToBinary(path, options->flags);
-  return reportUnavailable("The scene viewer");
+  if (openSceneView(path, options, elapsedMs()) != 0) return -1;
+  while (stepSceneView(elapsedMs()) == 0) {
+  }
+  closeSceneView();
+  return 0;
 }
