@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "app/engine_singletons.h"
 #include "app/messages.h"
@@ -66,10 +67,6 @@ static video::IImage* heightImage(const u8* samples, u32 n) {
   return image;
 }
 
-// The BMP buffer of the last converted map; the memory file over it does not own it, so it
-// lives until the next conversion (the terrain builder has read it by then).
-static u8* heightMapBmpBuffer = nullptr;
-
 io::IReadFile* openHeightMapFileRaw(const char* path, u32* width, u32* height) {
   if (!sceneManager || !driver || !device) return nullptr;
   io::IReadFile* file = openResolved(path);
@@ -108,26 +105,29 @@ io::IReadFile* openHeightMapFileRaw(const char* path, u32* width, u32* height) {
   }
   core::dimension2d<u32> dim = image->getDimension();
   size_t bmpSize = (size_t)dim.Width * dim.Height * 3 + BMP_BUFFER_SLACK;
-  free(heightMapBmpBuffer);
-  heightMapBmpBuffer = static_cast<u8*>(calloc(1, bmpSize));
-  if (!heightMapBmpBuffer) {
+  // The readable file takes the buffer over: it is released with the file, once the terrain
+  // builder has read it.
+  c8* bmp = new (std::nothrow) c8[bmpSize]();  // the engine frees it as c8[]
+  if (!bmp) {
     debugPrintf("openHeightMapFileRaw(%s) failed to malloc buffer for bmp file\n", path);
     image->drop();
     return nullptr;
   }
   io::IFileSystem* fs = device->getFileSystem();
-  io::IWriteFile* out = fs->createMemoryWriteFile(heightMapBmpBuffer, (s32)bmpSize, "foo.bmp", false);
+  io::IWriteFile* out = fs->createMemoryWriteFile(bmp, (s32)bmpSize, "foo.bmp", false);
   if (!out || !driver->writeImageToFile(image, out, 0)) {
     debugPrintf("openHeightMapFileRaw(%s) failed to writeImageToFile(image, memoryFile)\n", path);
     if (out) out->drop();
     image->drop();
+    delete[] bmp;
     return nullptr;
   }
   out->drop();
   image->drop();
-  io::IReadFile* in = fs->createMemoryReadFile(heightMapBmpBuffer, (s32)bmpSize, "heightmap", false);
+  io::IReadFile* in = fs->createMemoryReadFile(bmp, (s32)bmpSize, "heightmap", true);
   if (!in) {
     debugPrintf("openHeightMapFileRaw(%s) failed to createMemoryReadFile()\n", path);
+    delete[] bmp;
     return nullptr;
   }
   debugPrintf("openHeightMapFileRaw(%s) success\n", path);
