@@ -62,7 +62,10 @@ void addFxEmitter(int32_t id, const char* image, float size, float lifetime, flo
   fx->node->setMaterialTexture(0, texture);
   fx->node->setMaterialType(vertexAlphaMaterialType());
   fx->node->setMaterialFlag(video::EMF_LIGHTING, false);
-  if (slotListAdd(fxEmitterList, id, fx) != 0) free(fx);
+  if (slotListAdd(fxEmitterList, id, fx) != 0) {
+    fx->node->remove();  // nothing could hide it again
+    free(fx);
+  }
 }
 
 void setFxEmitterGravity(int32_t id, SceneVector gravity) {

@@ -56,6 +56,7 @@ void addLight(int32_t id) {
     return;
   }
   if (slotListAdd(lightList, id, light) != 0) {
+    light->node->remove();  // a light no id reaches would light every scene
     free(light);
     return;
   }

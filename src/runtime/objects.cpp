@@ -39,6 +39,15 @@ static scene::ISceneNode* addObjectNode(scene::IMesh* mesh, int32_t isStatic) {
   return node;
 }
 
+// Stores a record that has a node under `id`; a refused id takes the node out of the scene
+// again, so that nothing stays drawn where no id reaches it.
+static void storeObject(ObjectRecord* object, int32_t id) {
+  scene::ISceneNode* node = objectNode(object);
+  if (node && slotListAdd(objectList, id, object) == 0) return;
+  if (node) node->remove();
+  free(object);
+}
+
 // Names without a directory are taken from the current one; names from Windows data are
 // found as Windows found them (`\` as `/`, case ignored).
 static void completeObjectPath(const char* path, char* out, size_t outSize) {
@@ -69,7 +78,7 @@ void loadObject(const char* path, int32_t id) {
       object->node = addObjectNode(mesh, object->isStatic);
     }
   }
-  if (!objectNode(object) || slotListAdd(objectList, id, object) != 0) free(object);
+  storeObject(object, id);
 }
 
 // The instance keeps its source's mesh, so that shadows and tangent copies work for it too.
@@ -81,7 +90,7 @@ void instanceObject(int32_t sourceId, int32_t newId) {
   object->isStatic = source->isStatic;
   object->mesh = source->mesh;
   object->node = addObjectNode(source->mesh, object->isStatic);
-  if (!object->node || slotListAdd(objectList, newId, object) != 0) free(object);
+  storeObject(object, newId);
 }
 
 void removeObject(int32_t id) {

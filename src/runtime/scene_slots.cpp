@@ -255,11 +255,15 @@ int32_t findLoadedMesh(const char* directory) {
     const SceneSlot* s = loadedSlot(slot);
     if (!s || strcasecmp(s->directory, directory) != 0) continue;
     const SceneHandle* h = s->scene;
-    for (int32_t i = 0; i < h->objectTable->objectCount(h); i++) {
+    // Only ids within the object list can hold an object: a scene with more objects than
+    // that costs no more to search.
+    int64_t count = h->objectTable->objectCount(h);
+    int64_t stored = objectList ? (int64_t)objectList->capacity - s->objBase : 0;
+    if (count > stored) count = stored;
+    for (int32_t i = 0; i < count; i++) {
+      if (!getObject(s->objBase + i)) continue;
       const char* name = h->objectTable->objectMeshFile(h, i);
-      if (name && strcasecmp(name, meshNameBuffer) == 0 && getObject(s->objBase + i)) {
-        return s->objBase + i;
-      }
+      if (name && strcasecmp(name, meshNameBuffer) == 0) return s->objBase + i;
     }
   }
   return -1;

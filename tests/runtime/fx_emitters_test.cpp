@@ -55,6 +55,7 @@ TEST_F(FxEmitters, FailuresStoreNothing) {
   EXPECT_EQ(countRootNodes(scene::ESNT_PARTICLE_SYSTEM), 0);
   addFxEmitter(1000, "spark.png", 1, 1, 1, 1, 1, 1);
   EXPECT_STREQ(lastMessageBoxText(), "fail to add to list id=1000 > max\n");
+  EXPECT_EQ(countRootNodes(scene::ESNT_PARTICLE_SYSTEM), 0);
   removeFxEmitter(1);
 }
 

@@ -82,9 +82,11 @@ TEST(Lights, RefusedIdIsNeitherStoredNorChained) {
   ASSERT_EQ(startTestDevice(64, 64), 0);
   addLight(1000);
   EXPECT_EQ(visibleLights, nullptr);
+  EXPECT_EQ(sceneManager->getRootSceneNode()->getChildren().getSize(), 2u);  // camera and rig
   addLight(2);
   LightRecord* first = getLight(2);
   addLight(2);
   EXPECT_EQ(getLight(2), first);
   EXPECT_EQ(first->next, nullptr);
+  EXPECT_EQ(sceneManager->getRootSceneNode()->getChildren().getSize(), 3u);
 }

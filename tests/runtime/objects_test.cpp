@@ -76,6 +76,11 @@ TEST_F(Objects, FailuresStoreNothing) {
   loadObject("box.x", 1);
   EXPECT_EQ(getObject(1), first);
   EXPECT_STREQ(lastMessageBoxText(), "fail to add to list id=1 already added\n");
+  instanceObject(1, 1);
+  loadObject("land.terrain.layer1.x", 1);
+  // Refused objects leave no node behind.
+  EXPECT_EQ(countRootNodes(scene::ESNT_MESH), 1);
+  EXPECT_EQ(countRootNodes(scene::ESNT_TERRAIN), 0);
   before = messageBoxCount();
   removeObject(5);
   removeObject(-1);

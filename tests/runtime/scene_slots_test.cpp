@@ -12,6 +12,7 @@
 #include "runtime/fx_emitters.h"
 #include "runtime/lights.h"
 #include "runtime/objects.h"
+#include "runtime/scene_evaluation.h"
 #include "runtime/scene_slots.h"
 #include "runtime_test_support.h"
 #include "scene/baked_scene.h"
@@ -304,4 +305,19 @@ TEST_F(SceneSlots, SceneLengthOfSlotOne) {
   }
   unloadSceneSlot(1);
   EXPECT_EQ(sceneLengthMs(), 0);
+}
+
+TEST_F(SceneSlots, ObjectsPastTheListAreRefusedAndTheRestWork) {
+  writeFileHere("box.layer1.x", cubeXText(1, 1, 0, 0));
+  writeIffSceneHere("crowd.volq", 1, 30.0f, 0, [](IffWriter* w) {
+    for (int i = 0; i < 1010; i++) iffObjectLayer(w, "box:Layer1 " + std::to_string(i), "box");
+  });
+  ASSERT_EQ(loadSceneSlot("crowd.volq", 0, 1, 0, 0, 0, "d", 0), 0);
+  EXPECT_NE(getObject(999), nullptr);
+  EXPECT_STREQ(lastMessageBoxText(), "fail to add to list id=1010 > max\n");
+  EXPECT_EQ(countRootNodes(scene::ESNT_MESH), 999);
+  showSceneSlot(0);
+  evaluateSceneSlot(0, 10);
+  unloadSceneSlot(0);
+  EXPECT_EQ(countRootNodes(scene::ESNT_MESH), 0);
 }
