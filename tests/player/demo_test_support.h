@@ -37,6 +37,7 @@ inline volq_tools::DemoScene coloredScene(float r, float g, float b, int count =
   for (int i = 0; i < count; i++) {
     volq_tools::DemoSquare square;
     square.source = "square";
+    square.name = "square " + std::to_string(i);
     square.x = x0 + 100.0f * static_cast<float>(i);
     scene.squares.push_back(square);
   }

@@ -1,6 +1,7 @@
-// demo_fixture: small demo content for tests and the sample demo: a flat glowing square mesh
-// and IFF scenes with a backdrop colour, a camera and squares that slide along X, one unit
-// per frame, so that the time a scene was evaluated at can be read off a node's position.
+// demo_fixture: small demo content for tests and the sample demo: a flat glowing square mesh,
+// a cube with a colour per face, and IFF scenes with a backdrop colour, a camera and items
+// that slide and spin frame by frame (by default one unit along X per frame, so that the time
+// a scene was evaluated at can be read off a node's position).
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,16 @@ namespace volq_tools {
 // emissive (r, g, b): it shows that colour with or without lights.
 std::string glowingSquareX(float half, float r, float g, float b);
 
+// A text .x cube of half size `half` whose six faces glow in six colours.
+std::string glowingCubeX(float half);
+
 struct DemoSquare {
   std::string source;  // source object: mesh file source.layer1.x
+  std::string name;    // item name, the source's when empty; items of one scene differ by name
   float x = 0, y = 0, z = 0;
-  bool slides = true;  // X grows by one per frame from `x`
+  float slide[3] = {1, 0, 0};  // units per frame from (x, y, z)
+  float spin = 0;              // degrees of heading per frame
+  float tilt = 0;              // pitch in degrees, held
 };
 
 struct DemoScene {
