@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/engine_singletons.h"
-#include "engine/engine_additions.h"
 #include "iff_writer.h"
+#include "null_engine.h"
 #include "runtime/scene_evaluation.h"
 #include "runtime/scene_slots.h"
 
@@ -92,17 +92,9 @@ std::string writeScene(int objects) {
   return dir;
 }
 
-// The program's singletons on a null-driver device.
-void startNullEngine() {
-  device = createDevice(video::EDT_NULL);
-  driver = device->getVideoDriver();
-  sceneManager = device->getSceneManager();
-  installEngineAdditions(device);
-  camera = sceneManager->addCameraSceneNode();
-  cameraRig = sceneManager->addEmptySceneNode();
-  objectList = createSlotList(1000);
-  lightList = createSlotList(1000);
-  fxEmitterList = createSlotList(1000);
+// The program's singletons on a null-driver device, and the emitters' particle image.
+void startEngineWithSpark() {
+  startNullEngine();
   video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(4, 4));
   image->fill(video::SColor(255, 255, 255, 255));
   driver->writeImageToFile(image, "spark.bmp");
@@ -117,7 +109,7 @@ static void BM_EvaluateSlot(benchmark::State& state) {
     state.SkipWithError("no scratch directory");
     return;
   }
-  startNullEngine();
+  startEngineWithSpark();
   if (loadSceneSlot("scene.volq", 0, 1, 0, 0, 0, dir.c_str(), 0) != 0) {
     state.SkipWithError("scene did not load");
     return;
@@ -130,8 +122,7 @@ static void BM_EvaluateSlot(benchmark::State& state) {
   }
   state.counters["objects"] = double(state.range(0));
   unloadSceneSlot(0);
-  device->drop();
-  clearEngineSingletons();
+  stopNullEngine();
 }
 BENCHMARK(BM_EvaluateSlot)->Arg(10)->Arg(200)->Arg(900)->Unit(benchmark::kMicrosecond);
 

@@ -115,7 +115,7 @@ void startMusic(int id) {
   MusicRecord* record = recordAt(id);
   if (!record) return;
   if (currentMusic != -1) stopMusic(currentMusic);
-  if (record->player && record->player->loaded) Mix_PlayMusic(record->player->track, 1);
+  if (record->player && record->player->loaded) Mix_PlayMusic(record->player->track, 0);  // once, never looped
   record->playing = 1;
   currentMusic = id;
 }

@@ -1,5 +1,6 @@
 // Music tracks: adding, starting, stopping and freeing records with the audio device they hold.
 // The test command runs with SDL_AUDIODRIVER=dummy, so a device opens without sound hardware.
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,19 @@ TEST_F(MusicTest, StartPlaysStopReleases) {
   EXPECT_EQ(removeMusic(2), 0);
   EXPECT_EQ(record(2), nullptr);
   EXPECT_EQ(currentMusic, -1);
+}
+
+TEST_F(MusicTest, TrackPlaysOnceToItsEndAndFallsSilent) {
+  std::string shortTone = writeTextFile(dir + "/short.wav", volq_tools::toneWav(150, 440));
+  ASSERT_EQ(addMusic(1, shortTone.c_str()), 0);
+  startMusic(1);
+  EXPECT_EQ(Mix_PlayingMusic(), 1);
+  for (int i = 0; i < 100 && Mix_PlayingMusic(); i++) SDL_Delay(20);
+  EXPECT_EQ(Mix_PlayingMusic(), 0);
+  EXPECT_EQ(record(1)->playing, 1);  // nothing watches the end
+  EXPECT_EQ(currentMusic, 1);
+  EXPECT_EQ(stopMusic(1), 0);
+  EXPECT_EQ(musicPlayerCount(), 0);
 }
 
 TEST_F(MusicTest, StartingAnotherTrackStopsThePlayingOne) {
