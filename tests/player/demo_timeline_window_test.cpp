@@ -118,6 +118,27 @@ TEST_F(DemoTimelineTest, PartWithoutTimeOrSceneKeepsTheSceneGoingOnItsOwnClock) 
   EXPECT_FLOAT_EQ(squareAt(1).X, 15.0f);
 }
 
+TEST_F(DemoTimelineTest, ExtrasOfAPartWithoutSceneAreEvaluatedButNotPrepared) {
+  writeDemoScene(dir, "red.volq", coloredScene(1, 0, 0));
+  writeDemoScene(dir, "over.volq", coloredScene(0, 0, 0));
+  prepare("[part.a]\ntime = 0\nfilename = red.volq\nfader.0.time = 0\nfader.0.length = 5000\n"
+          "[part.b]\ntime = 1000\n"
+          "extra.0.directory = .\nextra.0.filename = over.volq\nextra.0.time = 1200\nextra.0.length = 500\n"
+          "[part.end]\ntime = 9000\n");
+  const DemoExtra& extra = script->parts[1].extras[0];
+  beginDemoTimeline(&timeline, 0);
+  step(0);
+  step(1000);
+  EXPECT_FALSE(objectNode(getObject(extra.objBase))->isVisible());
+  // The first part's fade stays: the new part has no scene and no fade of its own.
+  EXPECT_EQ(timeline.activeFader, &script->parts[0].faders[0]);
+  EXPECT_NE(fader, nullptr);
+  step(1300);
+  EXPECT_EQ(extra.visible, 1);
+  EXPECT_FLOAT_EQ(squareAt(extra.objBase).X, 3.0f);  // evaluated at 100 ms
+  EXPECT_FALSE(objectNode(getObject(extra.objBase))->isVisible());
+}
+
 TEST_F(DemoTimelineTest, ExtraIsShownEvaluatedFromItsOwnZeroAndMovedAway) {
   writeDemoScene(dir, "red.volq", coloredScene(1, 0, 0));
   writeDemoScene(dir, "over.volq", coloredScene(0, 0, 0, 1, 5.0f));

@@ -125,6 +125,14 @@ TEST_F(SceneViewerTest, BakedSceneWritesItsCacheEachTimeItIsViewed) {
   closeSceneView();
   EXPECT_FALSE(std::filesystem::exists(cache + ".bin"));
   EXPECT_EQ(messageBoxCount(), before);
+
+  // A cache that cannot be written is reported and the view goes on.
+  std::filesystem::remove(cache);
+  std::filesystem::create_directory(cache);
+  ASSERT_EQ(openSceneView(scene.c_str(), &options, 0), 0);
+  EXPECT_STREQ(lastMessageBoxText(), "Failed to save scene to binary baked.lws.ini.bin");
+  EXPECT_EQ(stepSceneView(0), 0);
+  closeSceneView();
 }
 
 TEST_F(SceneViewerTest, EscapeEndsAndFailuresAreShown) {
