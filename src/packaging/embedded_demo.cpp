@@ -4,19 +4,25 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <thread>
 
 #include "app/loading_image.h"
 #include "app/messages.h"
-#include "app/unavailable.h"
+#include "app/paths.h"
 #include "packaging/embedded_slots.h"
 #include "packaging/resource_ids.h"
 #include "platform/resource_table.h"
+#include "player/demo_player.h"
 #include "player/demo_script.h"
+#include "player/demo_timeline.h"
+#include "runtime/scene_slots.h"
 
 #define DEMO_FILE_NAME_SIZE 1024
 
@@ -48,10 +54,49 @@ static int findDemoDescription(char* name, size_t nameSize) {
   return found;
 }
 
-// Loads the unpacked demo and plays it; slot 1 holds the data and is current.
+// Back to a directory whose result does not matter: the data directory may be gone already.
+static void returnTo(const char* directory) {
+  int entered = chdir(directory);
+  (void)entered;
+}
+
+// Loads the unpacked demo, deletes the data, unpacks and loads the music, plays; slot 1
+// holds the data and is current.
 static int playUnpackedDemo(DemoScript* script) {
-  releaseEmbeddedSlot(1);
-  return reportUnavailable("Playing the embedded demo");
+  resetDemoRuntime(script);
+  char base[EMBEDDED_DIRECTORY_SIZE];
+  snprintf(base, sizeof base, "%s", currentDirectory());
+  verboseSceneLoad = 1;
+  if (loadDemoScenes(script, base) != 0) {
+    messageBoxf("Failed to load scenes");
+    returnTo(base);
+    releaseEmbeddedSlot(1);
+    return -1;
+  }
+  returnTo(base);
+  releaseEmbeddedSlot(1);  // everything the scenes need is in the engine now
+
+  int code = extractEmbeddedSlot(2, RES_DEMO_MUSIC);
+  if (code != 0) {
+    messageBoxf("Failed to open music err=%d", code);
+    return -1;
+  }
+  if (enterEmbeddedSlot(2) != 0) {
+    messageBoxf("Failed to use music");
+    return -1;
+  }
+  if (loadDemoMusic(script) != 0) {
+    messageBoxf("Failed to load music");
+    releaseEmbeddedSlot(2);
+    return -1;
+  }
+  returnTo(base);
+  hideLoadingImage();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  runDemoTimeline(script);
+  releaseDemo(script);
+  releaseEmbeddedSlot(2);  // the music plays from its files until the end
+  return 0;
 }
 
 // Shows the loading picture from its own cabinet, then leaves the slot free for the data.

@@ -6,29 +6,48 @@
 #include <fstream>
 #include <sstream>
 
+#include "demo_fixture.h"
+#include "iff_writer.h"
 #include "platform/cabinet_write.h"
 #include "platform/program_arguments.h"
 #include "platform/resource_table.h"
 #include "support/test_paths.h"
+#include "wav_writer.h"
 
 namespace fs = std::filesystem;
 
+// A scene of one glowing square on a coloured backdrop, with its mesh beside it.
+static void writeSquareScene(const std::string& dir, const std::string& file, float r, float g, float b) {
+  volq_tools::DemoScene scene;
+  scene.frameEnd = 60;
+  scene.backdrop[0] = r;
+  scene.backdrop[1] = g;
+  scene.backdrop[2] = b;
+  volq_tools::DemoSquare square;
+  square.source = "square";
+  scene.squares.push_back(square);
+  iffWriteFile(dir + "/" + file, volq_tools::demoSceneIff(scene));
+  writeTextFile(dir + "/square.layer1.x", volq_tools::glowingSquareX(2.0f, 1, 1, 1));
+}
+
 std::string writeDemoTree(const std::string& base) {
   for (const char* dir : {"scenes", "other", "music", "shaders"}) fs::create_directories(base + "/" + dir);
-  writeTextFile(base + "/scenes/a.volq", "FORM scene a");
+  writeSquareScene(base + "/scenes", "a.volq", 0.2f, 0.4f, 0.6f);
+  writeSquareScene(base + "/other", "c.volq", 0.6f, 0.2f, 0.2f);
   writeTextFile(base + "/scenes/Tex.JPG", "jpeg");
   writeTextFile(base + "/scenes/b.lws.ini", "baked text: travels as its cache only");
   writeTextFile(base + "/scenes/b.lws.ini.bin", "baked cache");
   writeTextFile(base + "/scenes/notes.txt", "not part of the demo");
-  writeTextFile(base + "/other/c.x", "xof 0303txt 0032");
   writeTextFile(base + "/shaders/s.fx", "shader");
-  writeTextFile(base + "/music/m.mp3", "ID3 music");
+  writeTextFile(base + "/music/m.mp3", volq_tools::toneWav(400, 440));  // the player goes by content
   writeTextFile(base + "/loading.png", "png");
   return writeTextFile(base + "/d.demo.ini",
                        "[setup]\nmusicdirectory = music\nshadersdirectory = shaders\n"
                        "[part.a]\ntime = 0\nmusic = m.mp3\ndirectory = scenes\nfilename = a.volq\n"
-                       "extra.0.directory = SCENES\nextra.0.filename = b.lws.ini\n"
-                       "[part.b]\ntime = 1000\ndirectory = other\nfilename = c.x\n");
+                       "extra.0.directory = SCENES\nextra.0.filename = a.volq\nextra.0.time = 100\n"
+                       "extra.0.length = 100\n"
+                       "[part.b]\ntime = 200\ndirectory = other\nfilename = c.volq\n"
+                       "[part.end]\ntime = 400\n");
 }
 
 std::string readFile(const std::string& path) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-// Writes a demo under `base`: "d.demo.ini" naming scenes (also as SCENES), other, music and
-// shaders, the files of each, files that must not be packed, and "loading.png".
-// Returns the description's path.
+// Writes a playable demo of 400 ms under `base`: "d.demo.ini" naming scenes (also as SCENES
+// for an extra), other, music and shaders, the files of each (square scenes, a tone), files
+// that must not be packed, and "loading.png". Returns the description's path.
 std::string writeDemoTree(const std::string& base);
 
 // The whole file at `path`.

@@ -13,6 +13,7 @@
 #include "packaging/embedded_slots.h"
 #include "platform/message_output.h"
 #include "support/test_paths.h"
+#include "wav_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +32,7 @@ Packaged packaged(const std::string& name, std::string data, std::string music, 
   writeDemoTree(base);
   p.temp = scratchDirectory(name + "_tmp");
   p.program = writeTextFile(scratchDirectory(name + "_program") + "/program", "program bytes");
-  if (data == "demo") data = makeCabinetOf(base, "scenes\\*.volq other\\*.x d.demo.ini");
+  if (data == "demo") data = makeCabinetOf(base, "scenes\\*.volq scenes\\*.x other\\*.volq other\\*.x d.demo.ini");
   if (music == "demo") music = makeCabinetOf(base, "music\\*.mp3");
   if (loading == "demo") loading = makeCabinetOf(base, "loading.png");
   EXPECT_EQ(addCabResources(p.program, {}), 0);
@@ -50,7 +51,7 @@ TEST(EmbeddedSlots, UnpackEnterAndRelease) {
   EXPECT_STREQ(embeddedSlots[2].directory, dir.c_str());
   EXPECT_EQ(embeddedSlots[2].inUse, 1);
   EXPECT_EQ(std::string(currentDirectory()), dir);
-  EXPECT_EQ(readFile(dir + "/music/m.mp3"), "ID3 music");
+  EXPECT_EQ(readFile(dir + "/music/m.mp3"), volq_tools::toneWav(400, 440));
   EXPECT_FALSE(fs::exists(dir + "/tarnwick.qel"));
 
   ASSERT_EQ(extractEmbeddedSlot(1, 500), 0);
@@ -104,38 +105,28 @@ TEST(EmbeddedDemo, NeedsAllThreeResources) {
   EXPECT_FALSE(fs::exists(p.temp + "/TheDemoExtractDir.1"));
 }
 
-TEST(EmbeddedDemo, UnpacksLoadingThenData) {
-  Packaged p = packaged("embedded_full", "demo", "demo", "demo");
-  ASSERT_EQ(hasEmbeddedDemo(), 1);
-  int before = messageBoxCount();
-  playEmbeddedDemo();
-  std::string last = lastMessageBoxText();
-  EXPECT_EQ(messageBoxCount(), before + 1) << last;
-  EXPECT_EQ(last.find("Failed"), std::string::npos) << last;
-  EXPECT_FALSE(fs::exists(p.temp + "/TheDemoExtractDir.1"));
-  EXPECT_EQ(embeddedSlots[1].inUse, 0);
-}
-
 TEST(EmbeddedDemo, EachStepReportsItsFailure) {
   std::string base = scratchDirectory("embedded_steps_demo");
   writeDemoTree(base);
   std::string noDescription = makeCabinetOf(base, "scenes\\*.volq");
+  std::string noScenes = makeCabinetOf(base, "d.demo.ini");
   struct Case {
     const char* name;
     std::string data, loading, message;
+    bool dataDeleted;  // unpacked, then deleted again; a failed unpacking leaves its directory
   } cases[] = {
-      {"loading_junk", "demo", std::string(100, 'j'), "Failed to open loading err=11"},
-      {"data_junk", std::string(100, 'j'), "demo", "Failed to open data err=11"},
-      {"data_without_description", noDescription, "demo", "Failed to find .demo.ini"},
+      {"loading_junk", "demo", std::string(100, 'j'), "Failed to open loading err=11", false},
+      {"data_junk", std::string(100, 'j'), "demo", "Failed to open data err=11", false},
+      {"data_without_description", noDescription, "demo", "Failed to find .demo.ini", true},
+      {"data_without_scenes", noScenes, "demo", "Failed to load scenes", true},
   };
   for (const Case& c : cases) {
     Packaged p = packaged(c.name, c.data, "demo", c.loading);
     EXPECT_EQ(playEmbeddedDemo(), -1) << c.name;
     EXPECT_EQ(std::string(lastMessageBoxText()), c.message) << c.name;
     EXPECT_EQ(embeddedSlots[1].inUse, 0) << c.name;
+    if (c.dataDeleted) EXPECT_FALSE(fs::exists(p.temp + "/TheDemoExtractDir.1")) << c.name;
   }
-  // Once the description was searched for in vain, the data directory is gone again.
-  EXPECT_FALSE(fs::exists(std::string(getenv("TMPDIR")) + "/TheDemoExtractDir.1/scenes"));
 }
 
 }  // namespace

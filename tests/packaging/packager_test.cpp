@@ -67,7 +67,8 @@ TEST(Packager, EndToEndCarriesTheThreeCabinets) {
 
   CommandResult data = runCommand("cabextract -l " + run + "/tmp_demo_data.cab");
   ASSERT_EQ(data.status, 0) << data.output;
-  for (const char* name : {"scenes/a.volq", "scenes/Tex.JPG", "scenes/b.lws.ini.bin", "other/c.x", "shaders/s.fx", "d.demo.ini"})
+  for (const char* name : {"scenes/a.volq", "scenes/square.layer1.x", "scenes/Tex.JPG", "scenes/b.lws.ini.bin",
+                           "other/c.volq", "other/square.layer1.x", "shaders/s.fx", "d.demo.ini"})
     EXPECT_NE(data.output.find(std::string("| ") + name + "\n"), std::string::npos) << name << data.output;
   EXPECT_EQ(data.output.find("notes.txt"), std::string::npos);
   EXPECT_EQ(data.output.find("b.lws.ini\n"), std::string::npos);  // only the cache travels
@@ -92,9 +93,10 @@ TEST(Packager, PackagedCopyPlaysItsDemoWithoutArguments) {
   writeTextFile(run + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
   CommandResult played = runCommand("cd " + run + " && SDL_AUDIODRIVER=dummy TMPDIR=" + temp + " ./out.exe 2>&1");
   EXPECT_EQ(played.status, 0) << played.output;
-  for (const char* failure : {"Resources don't exist", "Failed to open", "Failed to use", "Failed to find"})
+  for (const char* failure : {"Resources don't exist", "Fail", "not available"})
     EXPECT_EQ(played.output.find(failure), std::string::npos) << played.output;
-  EXPECT_FALSE(fs::exists(temp + "/TheDemoExtractDir.1"));  // data deleted once loaded
+  EXPECT_FALSE(fs::exists(temp + "/TheDemoExtractDir.1"));
+  EXPECT_FALSE(fs::exists(temp + "/TheDemoExtractDir.2"));
 }
 
 TEST(Packager, FailuresStopWithTheirMessage) {
