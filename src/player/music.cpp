@@ -14,14 +14,17 @@ int32_t currentMusic = -1;
 
 static int playerCount;
 static bool audioOpen;
+static bool audioRefused;  // the device would not open; asked again once no player is left
 
 int musicPlayerCount() { return playerCount; }
 int musicAudioOpen() { return audioOpen ? 1 : 0; }
 
-// Every player holds the device; a machine without audio is retried by the next player.
+// Every player holds the device. Without audio, the tracks of one demo do not each wait for
+// the device to be refused again.
 static void holdAudio() {
   playerCount++;
-  if (audioOpen) return;
+  if (audioOpen || audioRefused) return;
+  audioRefused = true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
@@ -29,12 +32,15 @@ static void holdAudio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
+  audioRefused = false;
   audioOpen = true;
 }
 
 static void releaseAudio() {
   if (playerCount > 0) playerCount--;
-  if (playerCount > 0 || !audioOpen) return;
+  if (playerCount > 0) return;
+  audioRefused = false;
+  if (!audioOpen) return;
   Mix_CloseAudio();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -172,10 +172,18 @@ TEST_F(MusicTest, WithoutAudioDeviceTheTrackExistsButIsNotLoaded) {
   ASSERT_NE(record(1), nullptr);
   EXPECT_EQ(record(1)->player->loaded, 0);
   EXPECT_EQ(musicAudioOpen(), 0);
+  ASSERT_EQ(addMusic(2, tone.c_str()), 0);
+  EXPECT_EQ(record(2)->player->loaded, 0);
   startMusic(1);
   EXPECT_EQ(currentMusic, 1);
   EXPECT_EQ(stopMusic(1), 0);
+  EXPECT_EQ(removeMusic(2), 0);
   EXPECT_EQ(musicPlayerCount(), 0);
+
+  // Once no player is left, the next one asks for the device again.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(addMusic(3, tone.c_str()), 0);
+  EXPECT_EQ(record(3)->player->loaded, 1);
 }
 
 }  // namespace
