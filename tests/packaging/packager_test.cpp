@@ -158,9 +158,10 @@ TEST(Packager, AtMost255Directories) {
   EXPECT_STREQ(lastMessageBoxText(), "Reached max directories\n");
   EXPECT_FALSE(fs::exists(run + "/out.exe"));
 
-  // 255 pass; with no music in the demo the music cabinet is the one that fails.
+  // 255 pass; with no music (and no music directory) the music cabinet is the one that fails.
   EXPECT_EQ(packageDemoExe(manyDirectories(base, 255).c_str(), "out.exe"), -1);
-  EXPECT_EQ(std::string(lastMessageBoxText()).find("Failed to add music to cab"), 0u) << lastMessageBoxText();
+  EXPECT_EQ(std::string(lastMessageBoxText()),
+            "Failed to add music to cab base_dir='" + base + "/' dirlist='*.mp3 *.mpg *.mpeg '\n");
   EXPECT_NE(cabResource(run + "/out.exe", 500), "");
 }
 
