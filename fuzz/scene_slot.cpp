@@ -11,12 +11,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/engine_singletons.h"
-#include "engine/engine_additions.h"
 #include "runtime/scene_evaluation.h"
 #include "runtime/scene_slots.h"
+#include "null_engine.h"
 #include "scene/iff_reader.h"
 
 using namespace irr;
@@ -39,25 +40,17 @@ void writeImage(const char* name, u32 w, u32 h) {
   image->drop();
 }
 
-// The program's singletons on a null-driver device, in a directory of its own.
+// The program's singletons on the null driver, and a directory of its own.
+// Outlives every object: exit handlers run after the statics are gone.
+char removeAtExit[4096];
+
 struct Target {
   Target() {
     const char* tmp = getenv("TMPDIR");
     std::string dir = std::string(tmp ? tmp : "/tmp") + "/fuzz_scene_slot." + std::to_string(getpid());
     mkdir(dir.c_str(), 0700);
     if (!getcwd(home, sizeof home) || chdir(dir.c_str()) != 0) abort();
-    SIrrlichtCreationParameters params;
-    params.DriverType = video::EDT_NULL;
-    params.LoggingLevel = ELL_NONE;
-    device = createDeviceEx(params);
-    driver = device->getVideoDriver();
-    sceneManager = device->getSceneManager();
-    installEngineAdditions(device);
-    camera = sceneManager->addCameraSceneNode();
-    cameraRig = sceneManager->addEmptySceneNode();
-    objectList = createSlotList(1000);
-    lightList = createSlotList(1000);
-    fxEmitterList = createSlotList(1000);
+    startNullEngine();
     writeFile("box.layer1.x",
               "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n");
     writeFile("walk.layer1.x",
@@ -70,6 +63,11 @@ struct Target {
     writeImage("land.terrain_height.bmp", 9, 5);
     workDir = dir;
     leave();
+    snprintf(removeAtExit, sizeof removeAtExit, "%s", dir.c_str());
+    atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(removeAtExit, ec);
+    });
   }
   // The fuzzer's own paths are relative to where it started.
   void enter() { (void)!chdir(workDir.c_str()); }
