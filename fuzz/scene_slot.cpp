@@ -17,6 +17,8 @@
 #include "app/engine_singletons.h"
 #include "runtime/scene_evaluation.h"
 #include "runtime/scene_slots.h"
+#include <iniparser/iniparser.h>
+
 #include "null_engine.h"
 #include "scene/iff_reader.h"
 
@@ -76,6 +78,17 @@ struct Target {
   std::string workDir;
 };
 
+// A baked text scene may declare a million meshes in a few bytes; the scene reader takes its
+// time over them (the scene fuzzers' concern), and past the lists' 1000 ids a slot visits none.
+bool declaresHugeCounts(const char* path) {
+  dictionary* ini = iniparser_load(path);
+  if (!ini) return false;
+  bool huge = iniparser_getint(ini, "Scene:totalmeshs", 0) > 2000 ||
+              iniparser_getint(ini, "Scene:totallights", 0) > 2000;
+  iniparser_freedict(ini);
+  return huge;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -94,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fwrite(data, 1, size, f);
   fclose(f);
   int32_t isExtra = size > 4 ? data[4] & 1 : 0;
-  if (loadSceneSlot(path, 0, 1, 0, 0, 0, "fuzz", isExtra) == 0) {
+  if ((iff || !declaresHugeCounts(path)) && loadSceneSlot(path, 0, 1, 0, 0, 0, "fuzz", isExtra) == 0) {
     showSceneSlot(0);
     for (int32_t t : {-1000, 0, 17, 1000, 123456, INT32_MAX, INT32_MIN}) evaluateSceneSlot(0, t);
     hideExtraSlot(0);

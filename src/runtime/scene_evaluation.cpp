@@ -122,10 +122,12 @@ void evaluateSceneSlot(int32_t slot, int32_t t) {
   SceneVector cameraPosition = h->cameraTable->cameraParam(h, index, PARAM_POSITION, tf);
   if (!s->isExtra) {
     evaluateCamera(h, index, tf);
-    for (int32_t i = h->lightTable->lightCount(h) - 1; i >= 0; i--) evaluateLight(h, s, i, tf);
+    for (int32_t i = slotLightCount(s) - 1; i >= 0; i--) evaluateLight(h, s, i, tf);
   }
-  for (int32_t i = 0; i < h->emitterTable->emitterCount(h); i++) evaluateEmitter(h, s, i, tf);
-  for (int32_t i = 0; i < h->objectTable->objectCount(h); i++) {
+  int32_t emitters = slotEmitterCount(s);
+  for (int32_t i = 0; i < emitters; i++) evaluateEmitter(h, s, i, tf);
+  int32_t objects = slotObjectCount(s);
+  for (int32_t i = 0; i < objects; i++) {
     if (!h->objectTable->objectIsNull(h, i)) evaluateObject(h, s, i, tf, t, cameraPosition);
   }
 }

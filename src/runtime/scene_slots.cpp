@@ -31,6 +31,31 @@ SceneSlot* getSceneSlot(int32_t slot) {
   return &sceneSlots[slot];
 }
 
+// The first `count` items numbered from `base` whose ids are below the list's capacity.
+static int32_t heldItemCount(int32_t count, int32_t base, const SlotList* list) {
+  int64_t held = list ? (int64_t)list->capacity - base : 0;
+  if (held < 0) held = 0;
+  return count < held ? count : (int32_t)held;
+}
+
+int32_t slotObjectCount(const SceneSlot* s) {
+  return heldItemCount(s->scene->objectTable->objectCount(s->scene), s->objBase, objectList);
+}
+
+int32_t slotLightCount(const SceneSlot* s) {
+  return heldItemCount(s->scene->lightTable->lightCount(s->scene), s->lightBase, lightList);
+}
+
+int32_t slotEmitterCount(const SceneSlot* s) {
+  return heldItemCount(s->scene->emitterTable->emitterCount(s->scene), s->emitterBase, fxEmitterList);
+}
+
+// A scene with more items than the ids left in a list gets the list's refusal once, for the
+// first id past it, instead of making and refusing each of thousands of nodes.
+static void reportItemsPastList(int32_t count, int32_t held, int32_t base) {
+  if (count > held) messageBoxf("fail to add to list id=%d > max\n", base + held);
+}
+
 static SceneSlot* loadedSlot(int32_t slot) {
   SceneSlot* s = getSceneSlot(slot);
   return s && s->loaded && s->scene ? s : nullptr;
@@ -141,16 +166,22 @@ int loadSceneSlot(const char* path, int32_t slot, int32_t objBase, int32_t light
   s->loaded = 1;
   s->objBase = objBase;
   const SceneHandle* h = s->scene;
-  for (int32_t i = 0; i < h->objectTable->objectCount(h); i++) {
+  int32_t objects = slotObjectCount(s);
+  for (int32_t i = 0; i < objects; i++) {
     if (h->objectTable->objectIsNull(h, i)) continue;
     loadSlotObject(s, i);
   }
+  reportItemsPastList(h->objectTable->objectCount(h), objects, objBase);
   s->lightBase = lightBase;
   if (!isExtra) {
-    for (int32_t i = 0; i < h->lightTable->lightCount(h); i++) loadSlotLight(s, i);
+    int32_t lights = slotLightCount(s);
+    for (int32_t i = 0; i < lights; i++) loadSlotLight(s, i);
+    reportItemsPastList(h->lightTable->lightCount(h), lights, lightBase);
   }
   s->emitterBase = emitterBase;
-  for (int32_t i = 0; i < h->emitterTable->emitterCount(h); i++) loadSlotEmitter(s, i);
+  int32_t emitters = slotEmitterCount(s);
+  for (int32_t i = 0; i < emitters; i++) loadSlotEmitter(s, i);
+  reportItemsPastList(h->emitterTable->emitterCount(h), emitters, emitterBase);
   hideSceneSlot(slot);
   evaluateSceneSlot(slot, 0);
   return 0;
@@ -161,13 +192,13 @@ void unloadSceneSlot(int32_t slot) {
   SceneSlot* s = loadedSlot(slot);
   if (!s) return;
   const SceneHandle* h = s->scene;
-  for (int32_t i = 0; i < h->objectTable->objectCount(h); i++) {
+  for (int32_t i = 0; i < slotObjectCount(s); i++) {
     if (!h->objectTable->objectIsNull(h, i)) removeObject(s->objBase + i);
   }
   if (!s->isExtra) {
-    for (int32_t i = 0; i < h->lightTable->lightCount(h); i++) removeLight(s->lightBase + i);
+    for (int32_t i = 0; i < slotLightCount(s); i++) removeLight(s->lightBase + i);
   }
-  for (int32_t i = 0; i < h->emitterTable->emitterCount(h); i++) removeFxEmitter(s->emitterBase + i);
+  for (int32_t i = 0; i < slotEmitterCount(s); i++) removeFxEmitter(s->emitterBase + i);
   freeSceneByFormat(s->scene);
   s->loaded = 0;
   s->scene = nullptr;
@@ -176,7 +207,7 @@ void unloadSceneSlot(int32_t slot) {
 // Sets the visibility of the slot's non-null objects that exist.
 static void setSlotObjectsVisible(const SceneSlot* s, bool visible) {
   const SceneHandle* h = s->scene;
-  for (int32_t i = 0; i < h->objectTable->objectCount(h); i++) {
+  for (int32_t i = 0; i < slotObjectCount(s); i++) {
     if (h->objectTable->objectIsNull(h, i)) continue;
     ObjectRecord* object = getObject(s->objBase + i);
     if (object) objectNode(object)->setVisible(visible);
@@ -184,8 +215,7 @@ static void setSlotObjectsVisible(const SceneSlot* s, bool visible) {
 }
 
 static void setSlotEmittersVisible(const SceneSlot* s, bool visible) {
-  const SceneHandle* h = s->scene;
-  for (int32_t i = 0; i < h->emitterTable->emitterCount(h); i++) {
+  for (int32_t i = 0; i < slotEmitterCount(s); i++) {
     FxEmitterRecord* fx = getFxEmitter(s->emitterBase + i);
     if (fx) fx->node->setVisible(visible);
   }
@@ -196,7 +226,7 @@ void hideSceneSlot(int32_t slot) {
   if (!s) return;
   setSlotObjectsVisible(s, false);
   if (!s->isExtra) {
-    for (int32_t i = 0; i < s->scene->lightTable->lightCount(s->scene); i++) hideLight(s->lightBase + i);
+    for (int32_t i = 0; i < slotLightCount(s); i++) hideLight(s->lightBase + i);
   }
   setSlotEmittersVisible(s, false);
 }
@@ -206,7 +236,7 @@ void showSceneSlot(int32_t slot) {
   if (!s) return;
   setSlotObjectsVisible(s, true);
   if (!s->isExtra) {
-    for (int32_t i = 0; i < s->scene->lightTable->lightCount(s->scene); i++) showLight(s->lightBase + i);
+    for (int32_t i = 0; i < slotLightCount(s); i++) showLight(s->lightBase + i);
   }
   setSlotEmittersVisible(s, true);
 }
@@ -216,7 +246,7 @@ void hideExtraSlot(int32_t slot) {
   SceneSlot* s = loadedSlot(slot);
   if (!s) return;
   const SceneHandle* h = s->scene;
-  for (int32_t i = 0; i < h->objectTable->objectCount(h); i++) {
+  for (int32_t i = 0; i < slotObjectCount(s); i++) {
     if (h->objectTable->objectIsNull(h, i)) continue;
     ObjectRecord* object = getObject(s->objBase + i);
     if (object && !object->isTerrain) objectNode(object)->setPosition(core::vector3df(0, 0, -1000000.0f));
@@ -255,12 +285,7 @@ int32_t findLoadedMesh(const char* directory) {
     const SceneSlot* s = loadedSlot(slot);
     if (!s || strcasecmp(s->directory, directory) != 0) continue;
     const SceneHandle* h = s->scene;
-    // Only ids within the object list can hold an object: a scene with more objects than
-    // that costs no more to search.
-    int64_t count = h->objectTable->objectCount(h);
-    int64_t stored = objectList ? (int64_t)objectList->capacity - s->objBase : 0;
-    if (count > stored) count = stored;
-    for (int32_t i = 0; i < count; i++) {
+    for (int32_t i = 0; i < slotObjectCount(s); i++) {
       if (!getObject(s->objBase + i)) continue;
       const char* name = h->objectTable->objectMeshFile(h, i);
       if (name && strcasecmp(name, meshNameBuffer) == 0) return s->objBase + i;

@@ -37,6 +37,12 @@ extern char meshNameBuffer[MESH_NAME_SIZE];
 // The slot numbered `slot`, or none outside 0..59.
 SceneSlot* getSceneSlot(int32_t slot);
 
+// How many of a loaded slot's objects, lights or emitters have ids that their list can hold;
+// the scene's items after them can never be stored, so no loop needs to visit them.
+int32_t slotObjectCount(const SceneSlot* s);
+int32_t slotLightCount(const SceneSlot* s);
+int32_t slotEmitterCount(const SceneSlot* s);
+
 // Loads the scene at `path` (".lws.ini", ".lws.ini.bin" or ".volq") into `slot`, hidden and
 // evaluated at 0; the current directory must be the scene's. 0, or -1 when no scene was read.
 // `reuse` is accepted and changes nothing.

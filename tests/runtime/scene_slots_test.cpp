@@ -312,9 +312,12 @@ TEST_F(SceneSlots, ObjectsPastTheListAreRefusedAndTheRestWork) {
   writeIffSceneHere("crowd.volq", 1, 30.0f, 0, [](IffWriter* w) {
     for (int i = 0; i < 1010; i++) iffObjectLayer(w, "box:Layer1 " + std::to_string(i), "box");
   });
+  int before = messageBoxCount();
   ASSERT_EQ(loadSceneSlot("crowd.volq", 0, 1, 0, 0, 0, "d", 0), 0);
   EXPECT_NE(getObject(999), nullptr);
-  EXPECT_STREQ(lastMessageBoxText(), "fail to add to list id=1010 > max\n");
+  // One refusal for the first id past the list, not one per object.
+  EXPECT_EQ(messageBoxCount(), before + 1);
+  EXPECT_STREQ(lastMessageBoxText(), "fail to add to list id=1000 > max\n");
   EXPECT_EQ(countRootNodes(scene::ESNT_MESH), 999);
   showSceneSlot(0);
   evaluateSceneSlot(0, 10);
