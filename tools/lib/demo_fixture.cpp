@@ -21,38 +21,6 @@ std::string glowingSquareX(float half, float r, float g, float b) {
   return text;
 }
 
-std::string glowingCubeX(float half) {
-  static const float colours[6][3] = {{1, 0.2f, 0.2f}, {0.2f, 1, 0.2f}, {0.2f, 0.4f, 1},
-                                      {1, 1, 0.2f},    {1, 0.2f, 1},    {0.2f, 1, 1}};
-  // Corners by bits: x = bit 0, y = bit 1, z = bit 2; faces wound clockwise from outside.
-  // Each face has its own four vertices, so no vertex is shared between two materials.
-  static const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 4, 6, 2},
-                                  {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}};
-  std::string text = "xof 0303txt 0032\nMesh cube {\n 24;\n";
-  char line[160];
-  for (int f = 0; f < 6; f++) {
-    for (int k = 0; k < 4; k++) {
-      int c = faces[f][k];
-      snprintf(line, sizeof line, " %g;%g;%g;%s\n", (c & 1) ? half : -half, (c & 2) ? half : -half,
-               (c & 4) ? half : -half, (f == 5 && k == 3) ? ";" : ",");
-      text += line;
-    }
-  }
-  text += " 12;\n";
-  for (int f = 0; f < 6; f++) {
-    int v = 4 * f;
-    snprintf(line, sizeof line, " 3;%d,%d,%d;, 3;%d,%d,%d;%s\n", v, v + 1, v + 2, v, v + 2, v + 3, f < 5 ? "," : ";");
-    text += line;
-  }
-  text += " MeshMaterialList { 6; 12; 0,0,1,1,2,2,3,3,4,4,5,5;\n";
-  for (const float* c : colours) {
-    snprintf(line, sizeof line, "  Material { 0.0;0.0;0.0;1.0;; 0.0; 0.0;0.0;0.0;; %g;%g;%g;; }\n", c[0], c[1], c[2]);
-    text += line;
-  }
-  text += " }\n}\n";
-  return text;
-}
-
 static std::vector<float> hold(int frames, float value) { return std::vector<float>(size_t(frames), value); }
 
 // Values from `start` growing by `step` per frame.

@@ -1,7 +1,7 @@
-// demo_fixture: small demo content for tests and the sample demo: a flat glowing square mesh,
-// a cube with a colour per face, and IFF scenes with a backdrop colour, a camera and items
-// that slide and spin frame by frame (by default one unit along X per frame, so that the time
-// a scene was evaluated at can be read off a node's position).
+// demo_fixture: small demo content for tests: a flat glowing square mesh and IFF scenes with a
+// backdrop colour, a camera and items that slide and spin frame by frame (by default one unit
+// along X per frame, so that the time a scene was evaluated at can be read off a node's
+// position).
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,6 @@ namespace volq_tools {
 // A text .x square of half size `half` in the XY plane, both sides drawn, black diffuse and
 // emissive (r, g, b): it shows that colour with or without lights.
 std::string glowingSquareX(float half, float r, float g, float b);
-
-// A text .x cube of half size `half` whose six faces glow in six colours.
-std::string glowingCubeX(float half);
 
 struct DemoSquare {
   std::string source;  // source object: mesh file source.layer1.x

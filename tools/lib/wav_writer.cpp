@@ -41,22 +41,9 @@ std::string toneWav(int ms, int hz, int rate) {
   return out;
 }
 
-std::string tuneWav(const std::vector<double>& notes, const std::vector<double>& bass, int noteMs, int rate) {
-  uint32_t perNote = static_cast<uint32_t>(static_cast<int64_t>(rate) * noteMs / 1000);
-  uint32_t samples = perNote * static_cast<uint32_t>(notes.size());
-  std::string out = header(samples, rate);
-  for (uint32_t i = 0; i < samples; i++) {
-    size_t n = i / perNote;
-    double t = static_cast<double>(i % perNote) / rate;
-    double v = 0.0;
-    if (notes[n] > 0) v += std::sin(2.0 * M_PI * notes[n] * t) * std::exp(-6.0 * t) * 9000.0;
-    if (!bass.empty()) {
-      double b = bass[(n / 4) % bass.size()];
-      double tb = static_cast<double>(i) / rate;
-      v += std::sin(2.0 * M_PI * b * tb) * 3000.0;
-    }
-    put16(&out, static_cast<uint16_t>(static_cast<int16_t>(v)));
-  }
+std::string pcm16MonoWav(const std::vector<int16_t>& samples, int rate) {
+  std::string out = header(static_cast<uint32_t>(samples.size()), rate);
+  for (int16_t v : samples) put16(&out, static_cast<uint16_t>(v));
   return out;
 }
 

@@ -1,7 +1,8 @@
-// wav_writer: writes short PCM WAV files (a sine tone, a little tune) for music tests and the
-// sample demo.
+// wav_writer: writes short PCM WAV files (a sine tone, any 16-bit samples) for music tests and
+// the sample demo.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,7 @@ namespace volq_tools {
 // A 16-bit mono WAV of `ms` milliseconds of a `hz` sine at `rate` samples per second.
 std::string toneWav(int ms, int hz, int rate = 22050);
 
-// A tune of plucked notes (frequencies in Hz, 0 a rest), `noteMs` each, over a bass note that
-// changes every four notes (`bass` in Hz, one per bar, repeated).
-std::string tuneWav(const std::vector<double>& notes, const std::vector<double>& bass, int noteMs,
-                    int rate = 22050);
+// A 16-bit mono WAV of the given samples at `rate` samples per second.
+std::string pcm16MonoWav(const std::vector<int16_t>& samples, int rate);
 
 }  // namespace volq_tools
