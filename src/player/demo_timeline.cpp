@@ -88,7 +88,7 @@ static void runExtras(DemoPart* part, int32_t t) {
       hideExtraSlot(extra->slot);
       extra->visible = 0;
     }
-    if (actions & EXTRA_EVALUATE) evaluateSceneSlot(extra->slot, t - extra->time);
+    if (actions & EXTRA_EVALUATE) evaluateSceneSlot(extra->slot, localTime(t, extra->time));
   }
 }
 
@@ -119,7 +119,7 @@ int stepDemoTimeline(DemoTimeline* timeline, DemoScript* script, uint32_t now) {
     DemoPart* part = &script->parts[timeline->partIndex];
     runExtras(part, t);
     runFaders(timeline, part, t);
-    if (hasSlot(timeline->curSlot)) evaluateSceneSlot(timeline->curSlot, t - part->timebase);
+    if (hasSlot(timeline->curSlot)) evaluateSceneSlot(timeline->curSlot, localTime(t, part->timebase));
   }
   renderFrame();
   return 0;

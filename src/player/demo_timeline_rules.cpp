@@ -1,6 +1,8 @@
 // demo_timeline_rules: windows are [time, time + length) on the part clock.
 #include "player/demo_timeline_rules.h"
 
+#include <cstdint>
+
 int nextPartDue(const DemoScript* script, int32_t partIndex, int32_t t) {
   int32_t next = partIndex + 1;
   if (next < 0 || next >= script->partCount || next >= MAX_DEMO_PARTS) return 0;
@@ -13,6 +15,13 @@ static bool inWindow(int32_t time, int32_t length, int32_t t) {
 }
 static bool pastWindow(int32_t time, int32_t length, int32_t t) {
   return static_cast<int64_t>(t) >= static_cast<int64_t>(time) + length;
+}
+
+int32_t localTime(int32_t t, int32_t base) {
+  int64_t local = static_cast<int64_t>(t) - base;
+  if (local > INT32_MAX) return INT32_MAX;
+  if (local < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(local);
 }
 
 int extraActions(const DemoExtra* extra, int32_t t) {

@@ -10,6 +10,9 @@
 // 1 when the part after `partIndex` (-1 before the first) starts at or before part clock `t`.
 int nextPartDue(const DemoScript* script, int32_t partIndex, int32_t t);
 
+// `t` - `base`, held within the 32-bit range: times from a file may be anything.
+int32_t localTime(int32_t t, int32_t base);
+
 // What an extra of the current part does on a pass, in this order.
 enum ExtraAction {
   EXTRA_SHOW = 1,      // its time window opened: show its emitters, mark it visible

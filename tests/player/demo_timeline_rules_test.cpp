@@ -70,6 +70,12 @@ TEST(DemoTimelineRules, FaderActsOnceInItsWindow) {
   }
 }
 
+TEST(DemoTimelineRules, LocalTimesStayWithinRange) {
+  EXPECT_EQ(localTime(22000, 41000), -19000);
+  EXPECT_EQ(localTime(5, INT32_MIN), INT32_MAX);
+  EXPECT_EQ(localTime(-5, INT32_MAX), INT32_MIN);
+}
+
 TEST(DemoTimelineRules, HugeLengthsDoNotWrapIntoThePast) {
   DemoExtra e{};
   e.time = 1000;
