@@ -40,7 +40,7 @@ double pad(double t, const int* chord, double barTime) {
     double f = hz(chord[k]);
     v += padVoice(f * 1.003, t) + padVoice(f * 0.997, t);
   }
-  return 0.05 * env * v;
+  return 0.07 * env * v;
 }
 
 // The arpeggio note of the sixteenth `step` of the bar, `stepTime` seconds after its start.
@@ -49,7 +49,7 @@ double pluck(const int* chord, int step, double stepTime) {
   int note = chord[tone % 3] + 12 * (1 + tone / 3);
   double f = hz(note);
   double env = std::exp(-stepTime / 0.11) * std::min(1.0, stepTime / 0.003);
-  return 0.16 * env * (std::sin(kTwoPi * f * stepTime) + 0.3 * std::sin(kTwoPi * 2 * f * stepTime));
+  return 0.22 * env * (std::sin(kTwoPi * f * stepTime) + 0.3 * std::sin(kTwoPi * 2 * f * stepTime));
 }
 
 double bass(const int* chord, double beatTime) {
@@ -61,7 +61,7 @@ double bass(const int* chord, double beatTime) {
 double kick(double beatTime) {
   // The pitch falls from 130 Hz to 45 Hz; the phase is the integral of that sweep.
   double phase = kTwoPi * (45 * beatTime + (130 - 45) * 0.03 * (1 - std::exp(-beatTime / 0.03)));
-  return 0.55 * std::exp(-beatTime / 0.14) * std::sin(phase);
+  return 0.45 * std::exp(-beatTime / 0.14) * std::sin(phase);
 }
 
 }  // namespace

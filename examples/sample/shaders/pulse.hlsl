@@ -52,8 +52,8 @@ float4 pulsePixel(float2 uv : TEXCOORD0, float3 worldPosition : TEXCOORD1, float
   float stripes = tex2D(colourMap, uv + float2(Time * 0.25, 0.0)).r;
   float beat = 0.5 + 0.5 * cos(Time * 6.2831853 * 3.2);  // 96 beats per minute, two pulses a beat
   float rim = pow(1.0 - saturate(dot(n, toEye)), 2.0);
-  float3 base = float3(0.12, 0.3, 0.45) * stripes;
-  float3 lit = base * (Ambient.rgb * 2.0 + LightColour.rgb * 8.0 * diffuse);
-  float3 glow = GlowColour.rgb * (glowAmount * beat * stripes + rim * 0.7);
+  float3 base = float3(0.15, 0.4, 0.55) * stripes;
+  float3 lit = base * (Ambient.rgb * 2.0 + LightColour.rgb * 10.0 * diffuse);
+  float3 glow = GlowColour.rgb * (glowAmount * (0.3 + 0.7 * beat) * stripes + rim * 0.7);
   return float4(lit + glow, 1.0);
 }
