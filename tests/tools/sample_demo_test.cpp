@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -36,16 +37,19 @@ std::string readFile(const std::string& path) {
 std::string sampleFile(const std::string& name) { return sourcePath("examples/sample/" + name); }
 
 TEST(SampleDemo, ScenesAreBuiltFromTheirDescriptions) {
-  for (const char* scene : {"intro", "badge", "fountain"}) {
-    std::string description = readFile(sampleFile(std::string("scenes/") + scene + ".desc"));
-    ASSERT_FALSE(description.empty()) << scene;
+  int scenes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(sampleFile("scenes"))) {
+    if (entry.path().extension() != ".desc") continue;
+    std::string name = entry.path().stem().string();
     std::vector<uint8_t> built;
     std::string error;
-    ASSERT_TRUE(buildIffFromDescription(description, &built, &error)) << scene << ": " << error;
-    std::string committed = readFile(sampleFile(std::string("scenes/") + scene + ".volq"));
+    ASSERT_TRUE(buildIffFromDescription(readFile(entry.path().string()), &built, &error)) << name << ": " << error;
+    std::string committed = readFile(sampleFile("scenes/" + name + ".volq"));
     EXPECT_TRUE(committed == std::string(built.begin(), built.end()))
-        << scene << ".volq is not what " << scene << ".desc builds: run examples/sample/make-media.sh";
+        << name << ".volq is not what " << name << ".desc builds: run examples/sample/make-media.sh";
+    scenes++;
   }
+  EXPECT_EQ(scenes, 3);
 }
 
 TEST(SampleDemo, MeshesAreWhatTheMediaCommandWrites) {
