@@ -78,13 +78,16 @@ struct Target {
   std::string workDir;
 };
 
-// A baked text scene may declare a million meshes in a few bytes; the scene reader takes its
-// time over them (the scene fuzzers' concern), and past the lists' 1000 ids a slot visits none.
+// A baked text scene may declare a million meshes or frames in a few bytes; the text reader
+// takes its time over them (a matter of the scene reader, not of the slot), and past the
+// lists' 1000 ids a slot visits no item anyway.
 bool declaresHugeCounts(const char* path) {
   dictionary* ini = iniparser_load(path);
   if (!ini) return false;
+  long long frames = (long long)iniparser_getint(ini, "Scene:frameend", 0) -
+                     iniparser_getint(ini, "Scene:framestart", 0);
   bool huge = iniparser_getint(ini, "Scene:totalmeshs", 0) > 2000 ||
-              iniparser_getint(ini, "Scene:totallights", 0) > 2000;
+              iniparser_getint(ini, "Scene:totallights", 0) > 2000 || frames > 100000;
   iniparser_freedict(ini);
   return huge;
 }

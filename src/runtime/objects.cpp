@@ -49,15 +49,19 @@ static void storeObject(ObjectRecord* object, int32_t id) {
 }
 
 // Names without a directory are taken from the current one; names from Windows data are
-// found as Windows found them (`\` as `/`, case ignored).
-static void completeObjectPath(const char* path, char* out, size_t outSize) {
+// found as Windows found them (`\` as `/`, case ignored). A path too long for the buffer
+// gives 0: a cut one could name another file.
+static int completeObjectPath(const char* path, char* out, size_t outSize) {
   char joined[OBJECT_PATH_SIZE];
+  int length;
   if (strchr(path, '\\') || strchr(path, '/')) {
-    snprintf(joined, sizeof joined, "%s", path);
+    length = snprintf(joined, sizeof joined, "%s", path);
   } else {
-    snprintf(joined, sizeof joined, "%s/%s", currentDirectory(), path);
+    length = snprintf(joined, sizeof joined, "%s/%s", currentDirectory(), path);
   }
+  if (length < 0 || (size_t)length >= sizeof joined) return 0;
   resolveDataPath(joined, out, outSize);
+  return 1;
 }
 
 void loadObject(const char* path, int32_t id) {
@@ -70,8 +74,8 @@ void loadObject(const char* path, int32_t id) {
     object->terrain = loadTerrain(path);
   } else {
     char completed[OBJECT_PATH_SIZE];
-    completeObjectPath(path, completed, sizeof completed);
-    scene::IAnimatedMesh* mesh = sceneManager->getMesh(completed);
+    scene::IAnimatedMesh* mesh = nullptr;
+    if (completeObjectPath(path, completed, sizeof completed)) mesh = sceneManager->getMesh(completed);
     if (mesh) {
       object->isStatic = mesh->getFrameCount() <= 1 ? 1 : 0;
       object->mesh = mesh;

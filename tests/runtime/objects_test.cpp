@@ -68,6 +68,12 @@ TEST_F(Objects, FailuresStoreNothing) {
   int before = messageBoxCount();
   loadObject("missing.x", 1);
   EXPECT_EQ(getObject(1), nullptr);
+  // A name longer than a path can be is not cut down to some other file's name: cut after
+  // 2047 characters this one would be box.x.
+  std::string longName;
+  for (int i = 0; i < 1021; i++) longName += "./";
+  loadObject((longName + "box.xyz").c_str(), 1);
+  EXPECT_EQ(getObject(1), nullptr);
   EXPECT_EQ(messageBoxCount(), before);  // the callers report it
   loadObject("box.x", 1000);
   EXPECT_STREQ(lastMessageBoxText(), "fail to add to list id=1000 > max\n");
