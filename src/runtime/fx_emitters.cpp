@@ -6,7 +6,7 @@
 #include "app/engine_singletons.h"
 #include "engine/particle_box_emitter.h"
 #include "engine/vertex_alpha_material.h"
-#include "platform/file_lookup.h"
+#include "runtime/data_file.h"
 
 using namespace irr;
 
@@ -37,7 +37,7 @@ void addFxEmitter(int32_t id, const char* image, float size, float lifetime, flo
   float hy = boxHeight * 0.5f + 0.00001f;
   float hz = boxDepth * 0.5f + 0.00001f;
   char resolved[1024];
-  resolveDataPath(image, resolved, sizeof resolved);
+  if (!resolveDataFile(image, resolved, sizeof resolved)) return;
   video::ITexture* texture = driver->getTexture(resolved);
   if (!texture) return;
   FxEmitterRecord* fx = static_cast<FxEmitterRecord*>(calloc(1, sizeof(FxEmitterRecord)));

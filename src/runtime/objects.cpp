@@ -7,7 +7,7 @@
 
 #include "app/engine_singletons.h"
 #include "app/paths.h"
-#include "platform/file_lookup.h"
+#include "runtime/data_file.h"
 #include "runtime/terrain.h"
 
 using namespace irr;
@@ -49,8 +49,8 @@ static void storeObject(ObjectRecord* object, int32_t id) {
 }
 
 // Names without a directory are taken from the current one; names from Windows data are
-// found as Windows found them (`\` as `/`, case ignored). A path too long for the buffer
-// gives 0: a cut one could name another file.
+// found as Windows found them (`\` as `/`, case ignored). 0 unless that is a plain file, and
+// for a path too long for the buffer: a cut one could name another file.
 static int completeObjectPath(const char* path, char* out, size_t outSize) {
   char joined[OBJECT_PATH_SIZE];
   int length;
@@ -60,8 +60,7 @@ static int completeObjectPath(const char* path, char* out, size_t outSize) {
     length = snprintf(joined, sizeof joined, "%s/%s", currentDirectory(), path);
   }
   if (length < 0 || (size_t)length >= sizeof joined) return 0;
-  resolveDataPath(joined, out, outSize);
-  return 1;
+  return resolveDataFile(joined, out, outSize);
 }
 
 void loadObject(const char* path, int32_t id) {

@@ -9,7 +9,7 @@
 
 #include "app/engine_singletons.h"
 #include "app/messages.h"
-#include "platform/file_lookup.h"
+#include "runtime/data_file.h"
 
 using namespace irr;
 
@@ -46,7 +46,7 @@ void heightToRgb(double height, double maximum, int* r, int* g, int* b) {
 
 static io::IReadFile* openResolved(const char* path) {
   char resolved[1024];
-  resolveDataPath(path, resolved, sizeof resolved);
+  if (!resolveDataFile(path, resolved, sizeof resolved)) return nullptr;
   return sceneManager->getFileSystem()->createAndOpenFile(resolved);
 }
 
@@ -137,7 +137,7 @@ io::IReadFile* openHeightMapFileRaw(const char* path, u32* width, u32* height) {
 io::IReadFile* openHeightMapFileBmp(const char* path, u32* width, u32* height) {
   if (!sceneManager || !driver) return nullptr;
   char resolved[1024];
-  resolveDataPath(path, resolved, sizeof resolved);
+  if (!resolveDataFile(path, resolved, sizeof resolved)) return nullptr;
   video::IImage* image = driver->createImageFromFile(resolved);
   if (!image) return nullptr;
   *width = image->getDimension().Width;
@@ -148,7 +148,7 @@ io::IReadFile* openHeightMapFileBmp(const char* path, u32* width, u32* height) {
 
 static video::ITexture* terrainTexture(const char* name) {
   char resolved[1024];
-  if (!resolveDataPath(name, resolved, sizeof resolved)) return nullptr;
+  if (!resolveDataFile(name, resolved, sizeof resolved)) return nullptr;
   return driver->getTexture(resolved);
 }
 

@@ -52,6 +52,8 @@ TEST_F(FxEmitters, LookIsFixedAtCreation) {
 TEST_F(FxEmitters, FailuresStoreNothing) {
   addFxEmitter(1, "missing.png", 1, 1, 1, 1, 1, 1);
   EXPECT_EQ(getFxEmitter(1), nullptr);
+  addFxEmitter(1, ".", 1, 1, 1, 1, 1, 1);
+  EXPECT_EQ(getFxEmitter(1), nullptr);
   EXPECT_EQ(countRootNodes(scene::ESNT_PARTICLE_SYSTEM), 0);
   addFxEmitter(1000, "spark.png", 1, 1, 1, 1, 1, 1);
   EXPECT_STREQ(lastMessageBoxText(), "fail to add to list id=1000 > max\n");

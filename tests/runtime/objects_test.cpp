@@ -74,6 +74,10 @@ TEST_F(Objects, FailuresStoreNothing) {
   for (int i = 0; i < 1021; i++) longName += "./";
   loadObject((longName + "box.xyz").c_str(), 1);
   EXPECT_EQ(getObject(1), nullptr);
+  // A directory is no mesh file, whatever its name.
+  std::filesystem::create_directories("folder.x");
+  loadObject("folder.x", 1);
+  EXPECT_EQ(getObject(1), nullptr);
   EXPECT_EQ(messageBoxCount(), before);  // the callers report it
   loadObject("box.x", 1000);
   EXPECT_STREQ(lastMessageBoxText(), "fail to add to list id=1000 > max\n");
