@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "app/engine_singletons.h"
 #include "app/event_receiver.h"
+#include "app/program_main.h"
 #include "demo_fixture.h"
 #include "platform/message_output.h"
 #include "player/mesh_viewer.h"
@@ -149,6 +151,16 @@ TEST(MeshViewer, EscapeEndsAndAMissingMeshIsReported) {
   // The whole viewer returns 0 once Escape is held.
   EXPECT_EQ(viewMesh(path.c_str()), 0);
   EXPECT_EQ(getObject(1), nullptr);
+}
+
+TEST(MeshViewerProgram, AMeshThatDoesNotLoadEndsTheProgramWithZero) {
+  REQUIRE_DISPLAY();
+  std::string dir = scratchDirectory("mesh_viewer_program");
+  writeTextFile(dir + "/volq-setup.ini", "[Setup]\ndisplay = 160 120 32\nwindowed = 1\n");
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::vector<char*> argv{const_cast<char*>("volq"), const_cast<char*>("missing.x"), nullptr};
+  EXPECT_EQ(programMain(2, argv.data()), 0);
+  EXPECT_STREQ(lastMessageBoxText(), "Failed to load object missing.x\n");
 }
 
 }  // namespace
