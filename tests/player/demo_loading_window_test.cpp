@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/engine_singletons.h"
+#include "app/loading_image.h"
 #include "app/paths.h"
 #include "demo_test_support.h"
 #include "platform/message_output.h"
@@ -70,6 +71,30 @@ TEST_F(DemoLoading, IdsAndSlotsRunOverTheWholeDemo) {
   EXPECT_EQ(releaseDemo(script.get()), 0);
   for (int slot = 0; slot < 5; slot++) EXPECT_EQ(sceneSlots[slot].loaded, 0) << slot;
   for (int id = 1; id <= 41; id++) EXPECT_EQ(getObject(id), nullptr) << id;
+}
+
+TEST_F(DemoLoading, LoadingPictureMovesLeftBeforeEachPart) {
+  writeDemoScene(dir, "s.volq", coloredScene(1, 0, 0));
+  irr::video::IImage* image = driver->createImage(irr::video::ECF_A8R8G8B8, irr::core::dimension2du(40, 10));
+  image->fill(irr::video::SColor(255, 255, 255, 255));
+  ASSERT_TRUE(driver->writeImageToFile(image, (dir + "/loading.png").c_str()));
+  image->drop();
+  ASSERT_EQ(loadDemoScript(script.get(), writeTextFile(dir + "/t.demo.ini",
+                                                       "[part1]\nfilename = s.volq\n[part2]\n[part3]\n").c_str()),
+            0);
+  resetDemoRuntime(script.get());
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  showLoadingImage();
+  ASSERT_EQ(loadDemoScenes(script.get(), dir.c_str()), 0);
+  irr::gui::IGUIElement* picture = nullptr;
+  for (irr::gui::IGUIElement* e : guiEnvironment->getRootGUIElement()->getChildren())
+    if (e->getType() == irr::gui::EGUIET_IMAGE) picture = e;
+  ASSERT_NE(picture, nullptr);
+  int x, y;
+  loadingImageHome(320, 240, 40, 10, &x, &y);
+  EXPECT_EQ(picture->getRelativePosition().UpperLeftCorner.X, x - 66);  // 2 x 100 / 3 before the last part
+  hideLoadingImage();
+  releaseDemo(script.get());
 }
 
 TEST_F(DemoLoading, EveryPartWithMusicGetsItsOwnTrack) {
