@@ -50,13 +50,6 @@ std::string writeDemoTree(const std::string& base) {
                        "[part.end]\ntime = 400\n");
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 int addCabResources(const std::string& path, std::initializer_list<std::pair<uint32_t, std::string>> resources) {
   static ResourceUpdate update;
   if (beginResourceUpdate(&update, path.c_str()) != 0) return -1;

@@ -7,13 +7,13 @@
 #include <string>
 #include <utility>
 
+#include "support/test_paths.h"
+
 // Writes a playable demo of 400 ms under `base`: "d.demo.ini" naming scenes (also as SCENES
 // for an extra), other, music and shaders, the files of each (square scenes, a tone), files
 // that must not be packed, and "loading.png". Returns the description's path.
 std::string writeDemoTree(const std::string& base);
 
-// The whole file at `path`.
-std::string readFile(const std::string& path);
 
 // Adds "CAB" resources (id, bytes) to the file at `path`; 0 or -1.
 int addCabResources(const std::string& path, std::initializer_list<std::pair<uint32_t, std::string>> resources);

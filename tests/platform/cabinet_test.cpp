@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A demo-like tree: a scene directory in mixed case, music, a root file.
 std::string makeTree(const std::string& name) {
   std::string root = scratchDirectory(name);

@@ -17,13 +17,6 @@ namespace {
 
 const std::string kMedia = "/usr/share/doc/libirrlicht-dev/media/";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 const core::vector3df kCameraPosition(50, 35, -95);
 
 // The example's callback for assembly shaders, register for register.

@@ -14,13 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(FileTree, CopyReplacesAndKeepsPermissions) {
   std::string dir = scratchDirectory("tree_copy");
   std::string from = writeTextFile(dir + "/program", "program");

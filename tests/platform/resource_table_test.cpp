@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string resourceBytes(const std::string& path, const ResourceEntry* entry) {
   std::string bytes(entry->size, '\0');
   EXPECT_EQ(readResourceBytes(path.c_str(), entry, &bytes[0]), 0);

@@ -9,5 +9,8 @@ std::string sourcePath(const std::string& relative);
 // A fresh empty directory for one test, removed at the next call with the same name.
 std::string scratchDirectory(const std::string& name);
 
+// The whole file's bytes; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
 // Writes `text` to `path`, creating nothing else; returns `path`.
 std::string writeTextFile(const std::string& path, const std::string& text);

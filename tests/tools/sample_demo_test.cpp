@@ -27,13 +27,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string sampleFile(const std::string& name) { return sourcePath("examples/sample/" + name); }
 
 TEST(SampleDemo, ScenesAreBuiltFromTheirDescriptions) {
