@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/camera_rig.h"
 #include "app/engine_singletons.h"
 #include "platform/message_output.h"
 #include "runtime/objects.h"
@@ -168,4 +169,23 @@ TEST_F(Terrain, TerrainObjectIsNeverMovedByTheScene) {
   unloadSceneSlot(0);
   unloadSceneSlot(1);
   EXPECT_EQ(countRootNodes(scene::ESNT_TERRAIN), 0);
+}
+
+TEST_F(Terrain, TerrainIsDrawnWithItsColourTexture) {
+  writeRawHeightMap("red.terrain_height.raw", 257, flat);
+  writeImageHere("red.terrain_texture.jpg", 8, 8, video::SColor(255, 200, 0, 0));
+  clearColor = 0xFF0000FF;
+  scene::ITerrainSceneNode* node = loadTerrain("red.terrain.layer1.x");
+  ASSERT_NE(node, nullptr);
+  // Looking straight down from 1000 units above the middle of the ground.
+  core::vector3df centre = node->getBoundingBox().getCenter();
+  cameraRig->setPosition(core::vector3df(centre.X, centre.Y + 1000, centre.Z));
+  cameraRig->setRotation(core::vector3df(90, 0, 0));
+  cameraFollowRig(0, 0, 0);
+  FrameImage frame;
+  captureFrame(&frame);
+  u32 pixel = framePixel(&frame, 80, 60);
+  EXPECT_GT((pixel >> 16) & 0xFF, 150u);
+  EXPECT_LT(pixel & 0xFF, 50u);
+  EXPECT_EQ(countPixels(&frame, 0, 0, 160, 120, 0xFF0000FF), 0);
 }
