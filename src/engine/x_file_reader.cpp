@@ -100,6 +100,12 @@ bool CXMeshFileLoader::readFileIntoMemory(io::IReadFile* file) {
     warn("X File is too small.");
     return false;
   }
+  // The engine reads at most 2^31 - 1 bytes at once; a directory reports a size near 2^63,
+  // which must not become an allocation.
+  if (size > 0x7FFFFFFFL) {
+    warn("Could not read from x file.");
+    return false;
+  }
   // One spare byte holds a terminator, so the engine's number readers stop at the end.
   Buffer = new (std::nothrow) c8[(size_t)size + 1];
   if (!Buffer || file->read(Buffer, (u32)size) != (s32)size) {

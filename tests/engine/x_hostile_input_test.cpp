@@ -3,6 +3,7 @@
 // with a message where the reading stops, and nothing is read or written outside the lists.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -115,4 +116,16 @@ TEST(XHostileInput, FilesCutAnywhereStillLoad) {
     }
     testing::internal::GetCapturedStdout();
   }
+}
+
+// A directory named like a mesh opens as a file of an absurd size: refused, nothing allocated.
+TEST(XHostileInput, DirectoryNamedLikeAMeshIsRefused) {
+  std::string dir = scratchDirectory("x_directory") + "/model.x";
+  std::filesystem::create_directories(dir);
+  XLoaderHarness harness;
+  io::IReadFile* file = harness.device->getFileSystem()->createAndOpenFile(dir.c_str());
+  if (!file) GTEST_SKIP() << "the engine does not open directories here";
+  EXPECT_EQ(harness.loader->createMesh(file), nullptr);
+  EXPECT_TRUE(harness.logger->has("Could not read from x file."));
+  file->drop();
 }
