@@ -1,52 +1,18 @@
-// music: tracks through SDL2_mixer, the audio device counted by the players that hold it.
+// music: track records over the platform's audio tracks.
 #include "player/music.h"
-
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/engine_singletons.h"
+#include "platform/audio_track.h"
 #include "platform/file_lookup.h"
 
 int32_t currentMusic = -1;
 
-static int playerCount;
-static bool audioOpen;
-static bool audioRefused;  // the device would not open; asked again once no player is left
-
-int musicPlayerCount() { return playerCount; }
-int musicAudioOpen() { return audioOpen ? 1 : 0; }
-
-// Every player holds the device. Without audio, the tracks of one demo do not each wait for
-// the device to be refused again.
-static void holdAudio() {
-  playerCount++;
-  if (audioOpen || audioRefused) return;
-  audioRefused = true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  audioRefused = false;
-  audioOpen = true;
-}
-
-static void releaseAudio() {
-  if (playerCount > 0) playerCount--;
-  if (playerCount > 0) return;
-  audioRefused = false;
-  if (!audioOpen) return;
-  Mix_CloseAudio();
-  Mix_Quit();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  audioOpen = false;
-}
-
+// Every player holds the audio device.
+int musicPlayerCount() { return audioDeviceHolders(); }
+int musicAudioOpen() { return audioDeviceIsOpen(); }
 static MusicRecord* recordAt(int id) { return static_cast<MusicRecord*>(slotListGet(musicList, id)); }
 
 int addMusic(int id, const char* path) {
@@ -60,7 +26,7 @@ int addMusic(int id, const char* path) {
     free(record);
     return -1;
   }
-  holdAudio();
+  holdAudioDevice();
   record->player = player;
   loadMusicPlayer(player, path);
   if (slotListAdd(musicList, id, record) != 0) {
@@ -73,18 +39,18 @@ int addMusic(int id, const char* path) {
 }
 
 void loadMusicPlayer(MusicPlayer* player, const char* path) {
-  if (!audioOpen) return;
+  if (!audioDeviceIsOpen()) return;
   char resolved[MUSIC_PATH_SIZE];
   resolveDataPath(path, resolved, sizeof resolved);
-  player->track = Mix_LoadMUS(resolved);
+  player->track = loadAudioTrack(resolved);
   if (player->track) player->loaded = 1;
 }
 
 void releaseMusicPlayer(MusicPlayer* player) {
-  if (player->track) Mix_FreeMusic(player->track);  // halts it first when it is playing
+  freeAudioTrack(player->track);
   player->track = nullptr;
   player->loaded = 0;
-  releaseAudio();
+  releaseAudioDevice();
 }
 
 int stopMusic(int id) {
@@ -92,7 +58,7 @@ int stopMusic(int id) {
   if (!record) return -1;
   if (id != currentMusic) return 0;
   if (record->player) {
-    if (record->player->loaded) Mix_HaltMusic();
+    if (record->player->loaded) stopAudioTracks();
     releaseMusicPlayer(record->player);
     free(record->player);
     record->player = nullptr;
@@ -121,7 +87,7 @@ void startMusic(int id) {
   MusicRecord* record = recordAt(id);
   if (!record) return;
   if (currentMusic != -1) stopMusic(currentMusic);
-  if (record->player && record->player->loaded) Mix_PlayMusic(record->player->track, 0);  // once, never looped
+  if (record->player && record->player->loaded) playAudioTrackOnce(record->player->track);
   record->playing = 1;
   currentMusic = id;
 }

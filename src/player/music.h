@@ -1,19 +1,19 @@
-// music: the demo's music tracks, one record per id in `musicList`, played with SDL2_mixer.
+// music: the demo's music tracks, one record per id in `musicList`.
 // A track is loaded when it is added, so that starting it later costs nothing. At most one
 // track plays at a time; nothing reads its position, seeks it or waits for its end.
 // The audio device opens with the first player and closes with the last one; without an
 // audio device a player exists but is not loaded, and starting it is silent.
-// Needs: app/engine_singletons for `musicList`, app/slot_list.
+// Needs: app/engine_singletons for `musicList`, app/slot_list, platform/audio_track.
 #pragma once
 
 #include <cstdint>
 
 #define MUSIC_PATH_SIZE 2048
 
-struct _Mix_Music;
+struct AudioTrack;
 
 struct MusicPlayer {
-  _Mix_Music* track;  // the decoded file, none when it did not load
+  AudioTrack* track;  // the decoded file, none when it did not load
   uint8_t loaded;     // the file was loaded and can be played
 };
 
