@@ -2,7 +2,6 @@
 #include "app/open_file_dialog.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "platform/x_errors.h"
+#include "platform/current_directory.h"
 
 using namespace irr;
 
@@ -37,7 +37,7 @@ static FileDialogState fileDialog;
 
 static void addDialog() {
   char start[4096];
-  if (!getcwd(start, sizeof start)) start[0] = '\0';
+  readCurrentDirectory(start, sizeof start);
   fileDialog.dialog = fileDialog.device->getGUIEnvironment()->addFileOpenDialog(
       fileDialog.title.c_str(), true, nullptr, -1, false, start[0] ? start : nullptr);
 }
@@ -56,7 +56,7 @@ static bool takeChosenFile() {
   for (const wchar_t* c = name; *c; c++) path += static_cast<char>(*c);
   if (path[0] != '/') {
     char dir[4096];
-    if (!getcwd(dir, sizeof dir)) return false;
+    if (readCurrentDirectory(dir, sizeof dir) != 0) return false;
     path = std::string(dir) + "/" + path;
   }
   if (path.size() >= OPEN_FILE_RESULT_SIZE || !isRegularFile(path.c_str())) return false;
@@ -92,7 +92,7 @@ int openFileDialogWindow(const char* title) {
   openFileResult[0] = '\0';
   fileDialog.result = 0;
   fileDialog.title = core::stringw(title ? title : "");
-  if (!getcwd(fileDialog.startDirectory, sizeof fileDialog.startDirectory))
+  if (readCurrentDirectory(fileDialog.startDirectory, sizeof fileDialog.startDirectory) != 0)
     fileDialog.startDirectory[0] = '\0';
   installXErrorHandler();
   fileDialog.device = createDevice(video::EDT_OPENGL,
@@ -131,7 +131,7 @@ void closeFileDialogWindow() {
   fileDialog.dialog = nullptr;
   // The dialog changes directory while the user browses.
   if (fileDialog.startDirectory[0]) {
-    int restored = chdir(fileDialog.startDirectory);
+    int restored = setCurrentDirectory(fileDialog.startDirectory);
     (void)restored;
   }
 }

@@ -1,7 +1,7 @@
 // paths: splitting paths into directory and file name.
 #include "app/paths.h"
+#include "platform/current_directory.h"
 
-#include <unistd.h>
 
 #include <cstring>
 
@@ -37,6 +37,6 @@ const char* dirPart(const char* path) {
 }
 
 const char* currentDirectory() {
-  if (!getcwd(currentDirectoryBuffer, sizeof currentDirectoryBuffer)) currentDirectoryBuffer[0] = '\0';
+  readCurrentDirectory(currentDirectoryBuffer, sizeof currentDirectoryBuffer);
   return currentDirectoryBuffer;
 }

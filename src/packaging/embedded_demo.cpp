@@ -1,10 +1,7 @@
 // embedded_demo: unpack the loading picture, the data and the music in turn, play, clean up.
 #include "packaging/embedded_demo.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +20,7 @@
 #include "player/demo_script.h"
 #include "player/demo_timeline.h"
 #include "runtime/scene_slots.h"
+#include "platform/current_directory.h"
 
 #define DEMO_FILE_NAME_SIZE 1024
 
@@ -36,27 +34,9 @@ int hasDemoResources(const char* path) {
 
 int hasEmbeddedDemo() { return hasDemoResources(embeddedResourceFile()); }
 
-// The first regular file in the current directory whose name matches "*.demo.ini" in any case.
-static int findDemoDescription(char* name, size_t nameSize) {
-  DIR* dir = opendir(".");
-  if (!dir) return -1;
-  int found = -1;
-  while (dirent* entry = readdir(dir)) {
-    struct stat info;
-    if (fnmatch("*.demo.ini", entry->d_name, FNM_CASEFOLD) != 0) continue;
-    if (stat(entry->d_name, &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (strlen(entry->d_name) >= nameSize) continue;
-    snprintf(name, nameSize, "%s", entry->d_name);
-    found = 0;
-    break;
-  }
-  closedir(dir);
-  return found;
-}
-
 // Back to a directory whose result does not matter: the data directory may be gone already.
 static void returnTo(const char* directory) {
-  int entered = chdir(directory);
+  int entered = setCurrentDirectory(directory);
   (void)entered;
 }
 
@@ -128,7 +108,7 @@ static int openEmbeddedData(DemoScript* script) {
     return -1;
   }
   char name[DEMO_FILE_NAME_SIZE];
-  if (findDemoDescription(name, sizeof name) != 0) {
+  if (findFirstMatchingFile("*.demo.ini", name, sizeof name) != 0) {
     releaseEmbeddedSlot(1);
     messageBoxf("Failed to find .demo.ini");
     return -1;

@@ -14,6 +14,7 @@
 #include "platform/program_arguments.h"
 #include "platform/resource_table.h"
 #include "platform/temp_directory.h"
+#include "platform/current_directory.h"
 
 EmbeddedSlot embeddedSlots[EMBEDDED_SLOT_COUNT];
 
@@ -77,7 +78,7 @@ int extractEmbeddedSlot(int slot, uint16_t id) {
   int code = extractCabResource(s->directory, id);
   if (code != 0) return code;
   s->inUse = 1;
-  int entered = chdir(s->directory);
+  int entered = setCurrentDirectory(s->directory);
   (void)entered;  // the caller enters the slot again before using it
   return 0;
 }
@@ -94,7 +95,7 @@ int releaseEmbeddedSlot(int slot) {
 
 int enterEmbeddedSlot(int slot) {
   if (!validSlot(slot) || !embeddedSlots[slot].inUse) return -1;
-  int entered = chdir(embeddedSlots[slot].directory);
+  int entered = setCurrentDirectory(embeddedSlots[slot].directory);
   (void)entered;
   return 0;
 }

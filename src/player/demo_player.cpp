@@ -1,7 +1,6 @@
 // demo_player: preparation, playing and release of one demo.
 #include "player/demo_player.h"
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "player/music.h"
 #include "runtime/scene_slots.h"
 #include "scene/scene_handle.h"
+#include "platform/current_directory.h"
 
 static char baseDirectory[DEMO_BASE_DIRECTORY_SIZE];
 
@@ -25,12 +25,12 @@ static int enterDataDirectory(const char* directory) {
   if (!directory || !directory[0]) return -1;
   char resolved[DEMO_BASE_DIRECTORY_SIZE];
   if (!resolveDataPath(directory, resolved, sizeof resolved)) return -1;
-  return chdir(resolved);
+  return setCurrentDirectory(resolved);
 }
 
 // Back to the demo's directory, which was current a moment ago.
 static void enterBaseDirectory(const char* baseDir) {
-  int entered = chdir(baseDir);
+  int entered = setCurrentDirectory(baseDir);
   (void)entered;
 }
 

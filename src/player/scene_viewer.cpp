@@ -1,7 +1,6 @@
 // scene_viewer: the "-binary" conversion and the interactive view of one scene in slot 1.
 #include "player/scene_viewer.h"
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "runtime/scene_evaluation.h"
 #include "runtime/scene_slots.h"
 #include "scene/scene_handle.h"
+#include "platform/current_directory.h"
 
 char sceneName[SCENE_NAME_SIZE];
 char sceneDirectory[SCENE_NAME_SIZE];
@@ -31,7 +31,7 @@ int enterSceneDirectory(const char* path) {
   const char* directory = dirPart(path);
   if (strlen(directory) >= SCENE_NAME_SIZE) return -1;
   snprintf(sceneDirectory, sizeof sceneDirectory, "%s", directory);
-  if (sceneDirectory[0] && chdir(sceneDirectory) != 0) return -1;
+  if (sceneDirectory[0] && setCurrentDirectory(sceneDirectory) != 0) return -1;
   return 0;
 }
 
