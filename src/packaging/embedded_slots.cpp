@@ -1,20 +1,17 @@
 // embedded_slots: resource to temporary cabinet to unpacked directory, and back to nothing.
 #include "packaging/embedded_slots.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "packaging/resource_ids.h"
 #include "platform/cabinet_read.h"
+#include "platform/current_directory.h"
 #include "platform/file_tree.h"
 #include "platform/program_arguments.h"
 #include "platform/resource_table.h"
 #include "platform/temp_directory.h"
-#include "platform/current_directory.h"
 
 EmbeddedSlot embeddedSlots[EMBEDDED_SLOT_COUNT];
 
@@ -25,21 +22,11 @@ const char* embeddedResourceFile() {
 
 static int validSlot(int slot) { return slot >= 0 && slot < EMBEDDED_SLOT_COUNT; }
 
-// Writes all of `buffer` to a new file that is not a link; -40 not created, -50 not written.
+// The temporary cabinet: -40 when it cannot be created, -50 when it cannot be written.
 static int writeCabinetFile(const char* path, const void* buffer, uint64_t size) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -40;
-  const char* p = static_cast<const char*>(buffer);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n <= 0) {
-      close(fd);
-      return -50;
-    }
-    p += n;
-    size -= (uint64_t)n;
-  }
-  return close(fd) == 0 ? 0 : -50;
+  int written = writeWholeFile(path, buffer, size);
+  if (written == FILE_NOT_CREATED) return -40;
+  return written == 0 ? 0 : -50;
 }
 
 int extractCabResource(const char* directory, uint16_t id) {
@@ -59,7 +46,7 @@ int extractCabResource(const char* directory, uint16_t id) {
   free(bytes);
   if (code != 0) return code;
   code = extractCabinet(cabinetPath, directory);
-  if (code == 0) unlink(cabinetPath);
+  if (code == 0) removeFile(cabinetPath);
   return code;
 }
 

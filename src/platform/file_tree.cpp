@@ -1,5 +1,8 @@
-// file_tree: std::filesystem with error codes.
+// file_tree: std::filesystem with error codes, and whole-file writes that never follow a link.
 #include "platform/file_tree.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -42,3 +45,21 @@ int absolutePath(const char* path, char* out, size_t outSize) {
     return -1;
   }
 }
+
+int writeWholeFile(const char* path, const void* buffer, uint64_t size) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return FILE_NOT_CREATED;
+  const char* p = static_cast<const char*>(buffer);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n <= 0) {
+      close(fd);
+      return FILE_NOT_WRITTEN;
+    }
+    p += n;
+    size -= (uint64_t)n;
+  }
+  return close(fd) == 0 ? 0 : FILE_NOT_WRITTEN;
+}
+
+int removeFile(const char* path) { return unlink(path) == 0 ? 0 : -1; }
