@@ -1,15 +1,14 @@
 // open_file_dialog: the engine's file-open dialog in its own window.
 #include "app/open_file_dialog.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 
-#include "platform/x_errors.h"
 #include "platform/current_directory.h"
+#include "platform/file_lookup.h"
+#include "platform/x_errors.h"
 
 using namespace irr;
 
@@ -40,11 +39,6 @@ static void addDialog() {
   readCurrentDirectory(start, sizeof start);
   fileDialog.dialog = fileDialog.device->getGUIEnvironment()->addFileOpenDialog(
       fileDialog.title.c_str(), true, nullptr, -1, false, start[0] ? start : nullptr);
-}
-
-static bool isRegularFile(const char* path) {
-  struct stat info;
-  return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Takes the dialog's chosen name as a full path; false when it is no existing file or too long.

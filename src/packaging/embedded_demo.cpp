@@ -1,8 +1,6 @@
 // embedded_demo: unpack the loading picture, the data and the music in turn, play, clean up.
 #include "packaging/embedded_demo.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

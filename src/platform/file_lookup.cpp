@@ -76,3 +76,8 @@ int resolveDataPath(const char* path, char* out, size_t outSize) {
   out[chosen.size()] = '\0';
   return found;
 }
+
+int isRegularFile(const char* path) {
+  struct stat st;
+  return path && stat(path, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+}

@@ -10,3 +10,6 @@
 // case-insensitive match, else `path` with `/` separators. Returns 1 when a file or folder
 // exists there, 0 otherwise. `out` is always terminated; a result that does not fit gives 0.
 int resolveDataPath(const char* path, char* out, size_t outSize);
+
+// 1 when `path` names a plain file (not a folder, device or missing), else 0.
+int isRegularFile(const char* path);

@@ -30,6 +30,10 @@ TEST(FileLookup, FindsWindowsNames) {
     EXPECT_EQ(resolveDataPath(c.asked.c_str(), out, sizeof out), c.found);
     EXPECT_EQ(std::string(out), c.expected);
   }
+  EXPECT_EQ(isRegularFile((dir + "/Meshes/Sub/Ship.layer1.x").c_str()), 1);
+  EXPECT_EQ(isRegularFile((dir + "/Meshes/Sub").c_str()), 0);  // a folder named by a scene
+  EXPECT_EQ(isRegularFile((dir + "/missing.x").c_str()), 0);
+  EXPECT_EQ(isRegularFile(nullptr), 0);
 }
 
 TEST(FileLookup, RelativeNamesAndSmallBuffers) {
