@@ -67,15 +67,7 @@ void writeIffSceneHere(const std::string& name, int frameEnd, float fps, int ren
   sceneFrames = frameEnd + 1;
   IffWriter w;
   iffBeginForm(&w);
-  iffOpenChunk(&w, "SCEN");
-  iffStringChunk(&w, "NAME", "scene");
-  iffOpenChunk(&w, "PRPS");
-  iffPropInt(&w, "frameStart", 0);
-  iffPropInt(&w, "frameEnd", frameEnd);
-  iffPropFloat(&w, "framesPerSecond", fps);
-  iffPropInt(&w, "renderOpts", renderOpts);
-  iffCloseChunk(&w);
-  iffCloseChunk(&w);
+  iffSceneInfo(&w, 0, frameEnd, fps, true, renderOpts);
   body(&w);
   std::vector<uint8_t> bytes = iffEndForm(&w);
   EXPECT_FALSE(w.sizeOverflow);

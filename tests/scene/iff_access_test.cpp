@@ -18,7 +18,7 @@ void writeNamed(IffWriter* w, const char* id, const std::string& name) {
 }
 
 TEST(IffSampling, TimesBecomeClampedFramePositions) {
-  IffScene* m = loadBound([](IffWriter* w) { writeSceneInfo(w, 0, 180, 30.0f); });
+  IffScene* m = loadBound([](IffWriter* w) { iffSceneInfo(w, 0, 180, 30.0f); });
   ASSERT_NE(m, nullptr);
   struct Case { float t; int32_t i0, i1; float frac; } cases[] = {
       {0, 0, 0, 0}, {50, 1, 2, 0.5f}, {6000, 180, 180, 0}, {7000, 180, 180, 0},
@@ -31,7 +31,7 @@ TEST(IffSampling, TimesBecomeClampedFramePositions) {
   }
   freeIffScene(m);
   // A scene that ends before it starts stays on its first frame.
-  IffScene* backwards = loadBound([](IffWriter* w) { writeSceneInfo(w, 10, 5, 30.0f); });
+  IffScene* backwards = loadBound([](IffWriter* w) { iffSceneInfo(w, 10, 5, 30.0f); });
   IffFramePosition p = iffFrameIndex(backwards, 1000);
   EXPECT_EQ(p.i0, 0);
   EXPECT_EQ(p.i1, 0);
@@ -40,7 +40,7 @@ TEST(IffSampling, TimesBecomeClampedFramePositions) {
 
 TEST(IffSampling, ScalarsInterpolateAndRotationsGoThroughQuaternions) {
   IffScene* m = loadBound([](IffWriter* w) {
-    writeSceneInfo(w, 0, 180, 30.0f);
+    iffSceneInfo(w, 0, 180, 30.0f);
     iffOpenGroup(w, "g");
     iffChannel(w, "v", {0, 2, 4});
     iffChannel(w, "h", {0, PI / 2});
@@ -101,7 +101,7 @@ TEST(IffAccess, HandleAndSceneInformation) {
 // Five cameras and a camera channel; `selector` values for "MC" when given.
 SceneHandle* cameraScene(const std::vector<float>& selector, const std::vector<float>& sceneChannel, int cameras) {
   return openHandle([&](IffWriter* w) {
-    writeSceneInfo(w, 0, 10, 1000.0f);  // one frame per millisecond
+    iffSceneInfo(w, 0, 10, 1000.0f);  // one frame per millisecond
     iffOpenChunk(w, "SCEN");
     iffChannel(w, "Camera", sceneChannel);
     iffCloseChunk(w);
@@ -171,7 +171,7 @@ TEST(IffAccess, MeshFilesAreNamedAfterSourceAndLayer) {
 
 TEST(IffAccess, ObjectsReadPropertiesChannelsAndTheirFirstSurface) {
   SceneHandle* h = openHandle([](IffWriter* w) {
-    writeSceneInfo(w, 0, 10, 30.0f);
+    iffSceneInfo(w, 0, 10, 30.0f);
     iffOpenChunk(w, "OBJE");
     iffStringChunk(w, "NAME", "rock:Layer1");
     iffStringChunk(w, "FNAM", "rock.lwo");
@@ -240,7 +240,7 @@ TEST(IffAccess, ObjectsReadPropertiesChannelsAndTheirFirstSurface) {
 // One light "L" with properties and, when `bound`, channels with the given values.
 SceneHandle* lightScene(bool bound, float r, float g, float b, float intensity, float range) {
   return openHandle([=](IffWriter* w) {
-    writeSceneInfo(w, 0, 10, 30.0f);
+    iffSceneInfo(w, 0, 10, 30.0f);
     iffOpenChunk(w, "LIGH");
     iffStringChunk(w, "NAME", "L");
     iffOpenChunk(w, "PRPS");
@@ -327,7 +327,7 @@ TEST(IffAccess, CameraFieldOfViewFromZoomFactorOrAngles) {
   };
   for (const Case& c : cases) {
     SceneHandle* h = openHandle([&](IffWriter* w) {
-      writeSceneInfo(w, 0, 10, 30.0f);
+      iffSceneInfo(w, 0, 10, 30.0f);
       iffOpenChunk(w, "CAME");
       iffStringChunk(w, "NAME", "Cam");
       iffOpenChunk(w, "PRPS");
@@ -357,7 +357,7 @@ TEST(IffAccess, CameraFieldOfViewFromZoomFactorOrAngles) {
 
 SceneHandle* emitterScene(int32_t fixed) {
   return openHandle([=](IffWriter* w) {
-    writeSceneInfo(w, 220, 1000, 30.0f);
+    iffSceneInfo(w, 220, 1000, 30.0f);
     iffOpenChunk(w, "FXEM");
     iffStringChunk(w, "NAME", "E");
     iffOpenChunk(w, "PRPS");

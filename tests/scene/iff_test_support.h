@@ -52,18 +52,6 @@ inline void closeHandle(SceneHandle* h) {
   freeSceneHandle(h);
 }
 
-// "SCEN" with a frame range and rate.
-inline void writeSceneInfo(IffWriter* w, int32_t start, int32_t end, float fps) {
-  iffOpenChunk(w, "SCEN");
-  iffStringChunk(w, "NAME", "scene");
-  iffOpenChunk(w, "PRPS");
-  iffPropInt(w, "frameStart", start);
-  iffPropInt(w, "frameEnd", end);
-  iffPropFloat(w, "framesPerSecond", fps);
-  iffCloseChunk(w);
-  iffCloseChunk(w);
-}
-
 // A top-level group "Volq.World:" + name with the given item channels (name, values).
 inline void writeItemGroup(IffWriter* w, const std::string& item,
                            const std::vector<std::pair<std::string, std::vector<float>>>& channels) {

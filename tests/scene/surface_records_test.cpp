@@ -27,7 +27,7 @@ void fillWithSentinels(SurfaceRecord* records, int count) {
 SceneHandle* surfaceScene(int surfaces, const std::function<void(IffWriter*)>& props,
                           const std::function<void(IffWriter*)>& surfaceGroup) {
   return openHandle([&](IffWriter* w) {
-    writeSceneInfo(w, 0, 10, 1000.0f);  // one frame per millisecond
+    iffSceneInfo(w, 0, 10, 1000.0f);  // one frame per millisecond
     iffOpenChunk(w, "OBJE");
     iffStringChunk(w, "NAME", "rock:Layer1");
     iffStringChunk(w, "FNAM", "rock.lwo");

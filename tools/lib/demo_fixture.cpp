@@ -48,14 +48,7 @@ std::vector<uint8_t> demoSceneIff(const DemoScene& scene) {
   int frames = scene.frameEnd + 1;
   IffWriter w;
   iffBeginForm(&w);
-  iffOpenChunk(&w, "SCEN");
-  iffStringChunk(&w, "NAME", "scene");
-  iffOpenChunk(&w, "PRPS");
-  iffPropInt(&w, "frameStart", 0);
-  iffPropInt(&w, "frameEnd", scene.frameEnd);
-  iffPropFloat(&w, "framesPerSecond", scene.fps);
-  iffCloseChunk(&w);
-  iffCloseChunk(&w);
+  iffSceneInfo(&w, 0, scene.frameEnd, scene.fps);
 
   iffOpenChunk(&w, "BKDR");
   iffOpenChunk(&w, "PRPS");

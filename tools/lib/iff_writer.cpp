@@ -177,6 +177,19 @@ void iffOpenGroup(IffWriter* w, const std::string& name) {
   iffStringChunk(w, "NAME", name);
 }
 
+void iffSceneInfo(IffWriter* w, int32_t frameStart, int32_t frameEnd, float fps, bool withRenderOpts,
+                  int32_t renderOpts) {
+  iffOpenChunk(w, "SCEN");
+  iffStringChunk(w, "NAME", "scene");
+  iffOpenChunk(w, "PRPS");
+  iffPropInt(w, "frameStart", frameStart);
+  iffPropInt(w, "frameEnd", frameEnd);
+  iffPropFloat(w, "framesPerSecond", fps);
+  if (withRenderOpts) iffPropInt(w, "renderOpts", renderOpts);
+  iffCloseChunk(w);
+  iffCloseChunk(w);
+}
+
 int iffWriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return -1;

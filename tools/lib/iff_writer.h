@@ -58,6 +58,9 @@ void iffValues(IffWriter* w, const std::vector<float>& values, size_t minRun = 3
 void iffChannel(IffWriter* w, const std::string& name, const std::vector<float>& values);
 // Opens "CGRP" with its "NAME"; close it with iffCloseChunk.
 void iffOpenGroup(IffWriter* w, const std::string& name);
+// "SCEN" named "scene" with the frame range and rate, and the render options when `withRenderOpts`.
+void iffSceneInfo(IffWriter* w, int32_t frameStart, int32_t frameEnd, float fps,
+                  bool withRenderOpts = false, int32_t renderOpts = 0);
 
 // Writes the bytes to `path`; 0 or -1.
 int iffWriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
