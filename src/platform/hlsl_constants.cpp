@@ -2,7 +2,6 @@
 #include "platform/hlsl_constants.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "app/messages.h"
 
@@ -35,21 +34,36 @@ static bool upload(video::IMaterialRendererServices* services, bool pixel, const
                : services->setVertexShaderConstant(name, ints.data(), (int)ints.size());
 }
 
+int HlslConstantValues::find(bool pixel, const char* name) {
+  const size_t n = constants_.size();
+  for (size_t k = 0; name && k < n; ++k) {
+    size_t i = (next_ + k) % n;
+    if (constants_[i].pixel != (int)pixel || constants_[i].name != name) continue;
+    while (i > 0 && constants_[i - 1].pixel == (int)pixel && constants_[i - 1].name == name) --i;
+    return (int)i;
+  }
+  return -1;
+}
+
 bool HlslConstantValues::set(video::IMaterialRendererServices* services, bool pixel, const char* name,
                              const float* floats, int count) {
-  bool found = false, uploaded = true;
+  int first = find(pixel, name);
+  if (first < 0) {
+    reportMissing(pixel, name);
+    return false;
+  }
   if (!floats) count = 0;
-  for (size_t i = 0; name && i < constants_.size(); ++i) {
+  bool uploaded = true;
+  size_t i = first;
+  for (; i < constants_.size() && constants_[i].pixel == (int)pixel && constants_[i].name == name; ++i) {
     const HlslConstant& c = constants_[i];
-    if (c.pixel != (int)pixel || c.name != name) continue;
-    found = true;
     if (c.kind == HLSL_CONSTANT_SAMPLER || count <= c.first) continue;  // a sampler takes no value
     int taken = std::min(count - c.first, c.floats);
     std::copy(floats + c.first, floats + c.first + taken, values_[i].begin());
     uploaded = upload(services, pixel, c, values_[i]) && uploaded;
   }
-  if (!found) reportMissing(pixel, name);
-  return found && uploaded;
+  next_ = i;
+  return uploaded;
 }
 
 void HlslConstantValues::reportMissing(bool pixel, const char* name) {
@@ -67,10 +81,11 @@ void HlslConstantServices::setBasicRenderStates(const video::SMaterial& material
 
 // ints and bools sent by name fill a constant as the same numbers sent as floats.
 template <typename T>
-static std::vector<f32> asFloats(const T* values, int count) {
+static bool setAsFloats(HlslConstantValues* values, video::IMaterialRendererServices* engine, bool pixel,
+                        const c8* name, const T* numbers, int count) {
   std::vector<f32> floats;
-  for (int i = 0; values && i < count; ++i) floats.push_back((f32)values[i]);
-  return floats;
+  for (int i = 0; numbers && i < count; ++i) floats.push_back((f32)numbers[i]);
+  return values->set(engine, pixel, name, floats.data(), (int)floats.size());
 }
 
 bool HlslConstantServices::setVertexShaderConstant(const c8* name, const f32* floats, int count) {
@@ -78,13 +93,11 @@ bool HlslConstantServices::setVertexShaderConstant(const c8* name, const f32* fl
 }
 
 bool HlslConstantServices::setVertexShaderConstant(const c8* name, const bool* bools, int count) {
-  std::vector<f32> floats = asFloats(bools, count);
-  return values_->set(engine_, false, name, floats.data(), (int)floats.size());
+  return setAsFloats(values_, engine_, false, name, bools, count);
 }
 
 bool HlslConstantServices::setVertexShaderConstant(const c8* name, const s32* ints, int count) {
-  std::vector<f32> floats = asFloats(ints, count);
-  return values_->set(engine_, false, name, floats.data(), (int)floats.size());
+  return setAsFloats(values_, engine_, false, name, ints, count);
 }
 
 void HlslConstantServices::setVertexShaderConstant(const f32* data, s32 startRegister, s32 constantAmount) {
@@ -96,13 +109,11 @@ bool HlslConstantServices::setPixelShaderConstant(const c8* name, const f32* flo
 }
 
 bool HlslConstantServices::setPixelShaderConstant(const c8* name, const bool* bools, int count) {
-  std::vector<f32> floats = asFloats(bools, count);
-  return values_->set(engine_, true, name, floats.data(), (int)floats.size());
+  return setAsFloats(values_, engine_, true, name, bools, count);
 }
 
 bool HlslConstantServices::setPixelShaderConstant(const c8* name, const s32* ints, int count) {
-  std::vector<f32> floats = asFloats(ints, count);
-  return values_->set(engine_, true, name, floats.data(), (int)floats.size());
+  return setAsFloats(values_, engine_, true, name, ints, count);
 }
 
 void HlslConstantServices::setPixelShaderConstant(const f32* data, s32 startRegister, s32 constantAmount) {

@@ -28,11 +28,15 @@ class HlslConstantValues {
            int count);
 
  private:
+  // The first entry of the constant `name` of one program, or -1. Callers set their constants
+  // in the same order at every draw, so the search starts where the last constant ended.
+  int find(bool pixel, const char* name);
   void reportMissing(bool pixel, const char* name);
 
   std::vector<HlslConstant> constants_;
   std::vector<std::vector<float>> values_;  // one per entry of constants_
   std::set<std::string> reported_;
+  size_t next_ = 0;
 };
 
 // The engine's services as a material's callback sees them: constants set by name go through
