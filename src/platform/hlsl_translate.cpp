@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <sstream>
 
 #include "platform/file_lookup.h"
@@ -43,6 +44,7 @@ struct SamplerDeclaration {
 
 // A block of globals with the HLSL names of its members.
 struct GlobalBlock {
+  uint32_t variable;
   uint32_t type;
   std::vector<std::string> memberNames;
 };
@@ -54,7 +56,9 @@ struct StageResult {
   std::vector<InterfaceVariable> outputs;
   std::vector<SamplerDeclaration> samplers;
   std::vector<GlobalBlock> blocks;
-  std::vector<std::pair<std::string, std::string>> renamed;  // HLSL name, GLSL name
+  std::set<std::string> boolGlobals;      // HLSL names of the bool globals (glslang makes them uint)
+  std::vector<HlslConstant> constants;  // what the program reads
+  bool pixel = false;
   bool usesTargetHeight = false;
 };
 
@@ -132,9 +136,11 @@ void initializeGlslang() {
   }
 }
 
-// HLSL text to SPIR-V; the explicit sampler registers come from the program's reflection.
+// HLSL text to SPIR-V; the explicit sampler registers and the bool globals come from the
+// program's reflection.
 int compileToSpirv(const HlslStageSource* source, EShLanguage stage, std::vector<uint32_t>* spirv,
-                   std::map<std::string, int>* samplerRegisters, std::string* errors) {
+                   std::map<std::string, int>* samplerRegisters, std::set<std::string>* boolGlobals,
+                   std::string* errors) {
   initializeGlslang();
   glslang::TShader shader(stage);
   if (source->length > (size_t)INT32_MAX) {
@@ -179,6 +185,8 @@ int compileToSpirv(const HlslStageSource* source, EShLanguage stage, std::vector
       const glslang::TType* type = uniform.getType();
       if (type && type->getBasicType() == glslang::EbtSampler)
         (*samplerRegisters)[uniform.name] = uniform.getBinding();
+      if (type && type->getBasicType() == glslang::EbtBool && uniform.name.find_first_of(".[") == std::string::npos)
+        boolGlobals->insert(uniform.name);
     }
   }
   glslang::SpvOptions options;
@@ -212,11 +220,13 @@ void readMatricesRowByRow(spirv_cross::ParsedIR& ir, uint32_t structType, std::s
 }
 
 // Prepares the parsed program for the wrapper: entry inputs and outputs become plain globals
-// named by their ids, the globals' blocks get names the wrapper can find, and local
-// names are dropped so that no local can hide a uniform of the same HLSL name.
+// named by their ids, the globals' blocks get names the wrapper can find, the globals get
+// names of this program's own ("volq_vs3_Name", "volq_ps3_Name"), and local names are dropped.
 int prepareInterface(spirv_cross::ParsedIR& ir, StageResult* result, const char* fileName, std::string* errors) {
   using namespace spirv_cross;
   int blocks = 0;
+  int globals = 0;
+  const std::string prefix = result->pixel ? "volq_ps" : "volq_vs";
   ir.for_each_typed_id<SPIRFunction>([&](uint32_t id, SPIRFunction& function) {
     ir.set_name(id, "");
     for (auto& argument : function.arguments) ir.set_name(argument.id, "");
@@ -250,8 +260,10 @@ int prepareInterface(spirv_cross::ParsedIR& ir, StageResult* result, const char*
       ir.set_name(type.self, kBlockName + suffix);
       std::set<uint32_t> seen;
       readMatricesRowByRow(ir, type.self, &seen);
-      GlobalBlock block{type.self, {}};
+      GlobalBlock block{id, type.self, {}};
       for (const auto& member : ir.meta[type.self].members) block.memberNames.push_back(member.alias);
+      for (uint32_t i = 0; i < block.memberNames.size(); ++i)
+        ir.set_member_name(type.self, i, prefix + std::to_string(globals++) + "_" + block.memberNames[i]);
       result->blocks.push_back(block);
     } else if (variable.storage == spv::StorageClassUniformConstant) {
       if (type.basetype != SPIRType::SampledImage) {
@@ -295,6 +307,148 @@ int makePlainUniforms(std::string* glsl) {
   }
 }
 
+// A matrix that is not square, which the engine cannot set by name: the uniform becomes an
+// array of its HLSL rows, and the matrix a global rebuilt from them when the entry starts.
+struct SplitMatrix {
+  std::string name;
+  int rows;           // HLSL rows: GLSL columns
+  int columns;        // HLSL columns: GLSL rows
+  int arraySize;      // 0: no array
+};
+
+const char* const kRowsSuffix = "_rows";
+
+// A Direct3D 9 program has at most 256 float registers of four.
+const long long kMaxConstantFloats = 1024;
+
+// How many elements an array type holds (1 for no array); 0 for a size not known here.
+long long arrayElements(const spirv_cross::SPIRType& type) {
+  long long n = 1;
+  for (size_t d = 0; d < type.array.size(); ++d) {
+    if (!type.array_size_literal[d]) return 0;
+    n = std::min(n * type.array[d], kMaxConstantFloats + 1);
+  }
+  return n;
+}
+
+// The floats a constant of `typeId` takes; above kMaxConstantFloats when it takes more or its
+// size is not known.
+long long typeFloats(const spirv_cross::CompilerGLSL& compiler, uint32_t typeId) {
+  using namespace spirv_cross;
+  const SPIRType& type = compiler.get_type(typeId);
+  const long long tooMany = kMaxConstantFloats + 1;
+  if (type.basetype == SPIRType::Struct && !type.array.empty()) {
+    if (!type.array_size_literal.back()) return tooMany;
+    return std::min(type.array.back() * typeFloats(compiler, type.parent_type), tooMany);
+  }
+  if (type.basetype == SPIRType::Struct) {
+    long long sum = 0;
+    for (uint32_t member : type.member_types) sum = std::min(sum + typeFloats(compiler, member), tooMany);
+    return sum;
+  }
+  long long elements = arrayElements(type);
+  return elements == 0 ? tooMany : std::min(type.vecsize * type.columns * elements, tooMany);
+}
+
+// Lists the uniforms that hold a constant of `typeId` (of a size typeFloats accepts), named
+// `uniform` in the program, in the order Direct3D 9 fills the constant; `entry` carries its name
+// and program, and the next float.
+void listUniforms(const spirv_cross::CompilerGLSL& compiler, uint32_t typeId, const std::string& uniform,
+                  const std::set<std::string>& boolGlobals, HlslConstant* entry, std::vector<HlslConstant>* out,
+                  std::vector<SplitMatrix>* split) {
+  using namespace spirv_cross;
+  const SPIRType& type = compiler.get_type(typeId);
+  int elements = (int)arrayElements(type);
+  if (type.basetype == SPIRType::Struct) {
+    if (!type.array.empty()) {
+      for (uint32_t e = 0; e < type.array.back(); ++e)
+        listUniforms(compiler, type.parent_type, uniform + "[" + std::to_string(e) + "]", boolGlobals, entry, out,
+                     split);
+      return;
+    }
+    for (uint32_t i = 0; i < type.member_types.size(); ++i)
+      listUniforms(compiler, type.member_types[i], uniform + "." + compiler.get_member_name(type.self, i), boolGlobals,
+                   entry, out, split);
+    return;
+  }
+  HlslConstant u = *entry;
+  u.uniform = uniform;
+  bool topLevel = uniform.find_first_of(".[") == std::string::npos;
+  if (type.columns > 1 && type.columns != type.vecsize && topLevel) {
+    split->push_back({uniform, (int)type.columns, (int)type.vecsize, type.array.empty() ? 0 : elements});
+    u.uniform += kRowsSuffix;
+    u.uniform += "[0]";
+  } else if (!type.array.empty()) {
+    u.uniform += "[0]";
+  }
+  if (type.basetype == SPIRType::Boolean || (type.basetype == SPIRType::Int && topLevel && boolGlobals.count(u.name)))
+    u.kind = HLSL_CONSTANT_BOOL;
+  else if (type.basetype == SPIRType::Int)
+    u.kind = HLSL_CONSTANT_INT;
+  else
+    u.kind = HLSL_CONSTANT_FLOAT;
+  u.floats = (int)(type.vecsize * type.columns) * elements;
+  entry->first += u.floats;
+  out->push_back(u);
+}
+
+// Lists the globals and samplers that the program reads, as Direct3D 9's constant table did;
+// a constant larger than any Direct3D 9 program could hold is left out.
+void listConstants(const spirv_cross::CompilerGLSL& compiler, StageResult* result, std::vector<SplitMatrix>* split) {
+  using namespace spirv_cross;
+  for (const GlobalBlock& block : result->blocks) {
+    std::set<uint32_t> read;
+    for (const BufferRange& range : compiler.get_active_buffer_ranges(block.variable)) read.insert(range.index);
+    const SPIRType& type = compiler.get_type(block.type);
+    for (uint32_t i = 0; i < block.memberNames.size() && i < type.member_types.size(); ++i) {
+      long long floats = typeFloats(compiler, type.member_types[i]);
+      if (!read.count(i) || floats < 1 || floats > kMaxConstantFloats) continue;
+      HlslConstant entry;
+      entry.name = block.memberNames[i];
+      entry.pixel = result->pixel;
+      listUniforms(compiler, type.member_types[i], compiler.get_member_name(block.type, i), result->boolGlobals,
+                   &entry, &result->constants, split);
+    }
+  }
+  std::unordered_set<VariableID> active = compiler.get_active_interface_variables();
+  for (const SamplerDeclaration& sampler : result->samplers) {
+    if (!active.count(sampler.id)) continue;
+    HlslConstant entry;
+    entry.name = sampler.hlslName;
+    entry.pixel = result->pixel;
+    entry.kind = HLSL_CONSTANT_SAMPLER;
+    result->constants.push_back(entry);
+  }
+}
+
+// Declares each matrix that is not square as its rows and rebuilds it at the top of the entry.
+int splitMatrices(const std::vector<SplitMatrix>& split, std::string* glsl) {
+  std::string setup;
+  for (const SplitMatrix& m : split) {
+    std::string matrix = "mat" + std::to_string(m.rows) + "x" + std::to_string(m.columns);
+    std::string array = m.arraySize ? "[" + std::to_string(m.arraySize) + "]" : "";
+    std::string declaration = "uniform " + matrix + " " + m.name + array + ";\n";
+    size_t at = glsl->find(declaration);
+    if (at == std::string::npos) return -1;
+    int elements = m.arraySize ? m.arraySize : 1;
+    std::string rows = m.name + kRowsSuffix;
+    glsl->replace(at, declaration.size(),
+                  "uniform vec" + std::to_string(m.columns) + " " + rows + "[" + std::to_string(m.rows * elements) +
+                      "];\n" + matrix + " " + m.name + array + ";\n");
+    for (int e = 0; e < elements; ++e) {
+      setup += "    " + m.name + (m.arraySize ? "[" + std::to_string(e) + "]" : "") + " = " + matrix + "(";
+      for (int r = 0; r < m.rows; ++r)
+        setup += (r ? ", " : "") + rows + "[" + std::to_string(e * m.rows + r) + "]";
+      setup += ");\n";
+    }
+  }
+  std::string entry = std::string("\nvoid ") + kEntryName + "()\n{\n";
+  size_t at = glsl->find(entry);
+  if (at == std::string::npos) return -1;
+  glsl->insert(at + entry.size(), setup);
+  return 0;
+}
+
 // SPIR-V to GLSL 1.20 text with the entry point renamed, ready for the wrapper.
 int crossCompile(std::vector<uint32_t> spirv, StageResult* result, const char* fileName, std::string* errors) {
   using namespace spirv_cross;
@@ -302,6 +456,11 @@ int crossCompile(std::vector<uint32_t> spirv, StageResult* result, const char* f
   parser.parse();
   ParsedIR ir = std::move(parser.get_parsed_ir());
   if (prepareInterface(ir, result, fileName, errors) != 0) return -1;
+  // Direct3D 9 programs have no unsigned integers; glslang makes bool globals uint, which
+  // GLSL 1.20 lacks.
+  ir.for_each_typed_id<SPIRType>([](uint32_t, SPIRType& type) {
+    if (type.basetype == SPIRType::UInt) type.basetype = SPIRType::Int;
+  });
   CompilerGLSL compiler(std::move(ir));
   CompilerGLSL::Options options;
   options.version = 120;
@@ -311,16 +470,9 @@ int crossCompile(std::vector<uint32_t> spirv, StageResult* result, const char* f
   options.emit_uniform_buffer_as_plain_uniforms = true;
   compiler.set_common_options(options);
   result->glsl = compiler.compile();
-  // Names that are reserved in GLSL come out changed; the callers' names must still reach them.
-  for (const GlobalBlock& block : result->blocks)
-    for (uint32_t i = 0; i < block.memberNames.size(); ++i) {
-      const std::string& glslName = compiler.get_member_name(block.type, i);
-      if (glslName != block.memberNames[i]) result->renamed.push_back({block.memberNames[i], glslName});
-    }
-  for (SamplerDeclaration& sampler : result->samplers) {
-    sampler.glslName = compiler.get_name(sampler.id);
-    if (sampler.glslName != sampler.hlslName) result->renamed.push_back({sampler.hlslName, sampler.glslName});
-  }
+  for (SamplerDeclaration& sampler : result->samplers) sampler.glslName = compiler.get_name(sampler.id);
+  std::vector<SplitMatrix> split;
+  listConstants(compiler, result, &split);
 
   std::string entry = "\nvoid main()\n";
   size_t at = result->glsl.find(entry);
@@ -330,6 +482,10 @@ int crossCompile(std::vector<uint32_t> spirv, StageResult* result, const char* f
     return -1;
   }
   result->glsl.replace(result->glsl.find(entry), entry.size(), std::string("\nvoid ") + kEntryName + "()\n");
+  if (splitMatrices(split, &result->glsl) != 0) {
+    *errors += std::string(fileName) + ": unexpected GLSL from the translator\n";
+    return -1;
+  }
   return 0;
 }
 
@@ -339,7 +495,8 @@ int translateStage(const HlslStageSource* source, EShLanguage stage, StageResult
   std::map<std::string, int> registers;
   std::string name = fileNameOf(source);
   const char* fileName = name.c_str();
-  if (compileToSpirv(source, stage, &spirv, &registers, errors) != 0) return -1;
+  result->pixel = stage == EShLangFragment;
+  if (compileToSpirv(source, stage, &spirv, &registers, &result->boolGlobals, errors) != 0) return -1;
   if (crossCompile(std::move(spirv), result, fileName, errors) != 0) return -1;
   for (SamplerDeclaration& sampler : result->samplers) {
     auto found = registers.find(sampler.hlslName);
@@ -562,10 +719,8 @@ int translate(const HlslStageSource* vertex, const HlslStageSource* pixel, HlslT
   if (vertex && writeVertexMain(vertexStage, pixelVaryings, fileNameOf(vertex).c_str(), &out->vertexGlsl, errors) != 0)
     return -1;
   assignSamplerUnits(stages, &out->samplers);
-  std::set<std::pair<std::string, std::string>> renamed;
   for (const auto& stage : stages)
-    for (const auto& names : stage.second->renamed)
-      if (renamed.insert(names).second) out->renamedUniforms.push_back(names);
+    out->constants.insert(out->constants.end(), stage.second->constants.begin(), stage.second->constants.end());
   return 0;
 }
 
