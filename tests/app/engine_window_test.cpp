@@ -1,12 +1,14 @@
 // The engine start, frames, fades, overlay text, loading picture and input in a real window.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/engine_singletons.h"
 #include "app/engine_start.h"
@@ -275,6 +277,42 @@ TEST(Input, KeysShiftAndWheelReachTheReceiver) {
   EXPECT_EQ(eventReceiver.leftButton, 0);
   EXPECT_EQ(eventReceiver.rightButton, 1);
   EXPECT_FLOAT_EQ(eventReceiver.wheel, start + 1.0f) << "only wheel events move the wheel";
+}
+
+// Real key events from the X server: Shift reads as held exactly while a Shift key is down,
+// from its own press on, whatever other keys do meanwhile.
+TEST(Input, ShiftFromRealXKeysIncludesTheCurrentKey) {
+  REQUIRE_DISPLAY();
+  ASSERT_EQ(startTestDevice(160, 120), 0);
+  struct Step {
+    unsigned long key;  // X keysym
+    bool down;
+    bool shiftHeld;  // what the user's hands hold after the step
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"left Shift alone", {{XK_Shift_L, true, true}, {XK_Shift_L, false, false}}},
+      {"right Shift alone", {{XK_Shift_R, true, true}, {XK_Shift_R, false, false}}},
+      {"another key under Shift",
+       {{XK_Shift_L, true, true}, {XK_Right, true, true}, {XK_Right, false, true}, {XK_Shift_L, false, false},
+        {XK_Right, true, false}, {XK_Right, false, false}}},
+      {"Shift pressed while another key is held",
+       {{XK_Right, true, false}, {XK_Shift_R, true, true}, {XK_Shift_R, false, false}, {XK_Right, false, false}}},
+      {"both Shift keys, one let go",
+       {{XK_Shift_L, true, true}, {XK_Shift_R, true, true}, {XK_Shift_L, false, true}, {XK_Shift_R, false, false}}},
+  };
+  for (const auto& c : cases) {
+    for (size_t i = 0; i < c.steps.size(); i++) {
+      sendXKey(c.steps[i].key, c.steps[i].down);
+      EXPECT_EQ(eventReceiver.IsKeyDown(KEY_SHIFT), c.steps[i].shiftHeld) << c.what << ", step " << i;
+    }
+  }
+  sendXKey(XK_Right, true);
+  EXPECT_TRUE(eventReceiver.IsKeyDown(KEY_RIGHT)) << "the arrow's own entry";
+  sendXKey(XK_Right, false);
+  EXPECT_FALSE(eventReceiver.IsKeyDown(KEY_RIGHT));
 }
 
 TEST(Input, OutOfRangeKeyCodeIsIgnored) {
