@@ -4,8 +4,9 @@
 #include "app/engine_singletons.h"
 #include "app/event_receiver.h"
 #include "app/messages.h"
-#include "platform/x_errors.h"
 #include "engine/engine_additions.h"
+#include "platform/file_lookup.h"
+#include "platform/x_errors.h"
 
 using namespace irr;
 
@@ -83,7 +84,10 @@ int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, b
     messageBoxf("fails to getGUIEnvironment");
     return 1;
   }
-  font = guiEnvironment->getFont("fontcourier.bmp");
+  // Found as any other file a demo names; without it the built-in font, silently (the engine
+  // would log the missing file).
+  char fontPath[1024];
+  font = resolveDataFile("fontcourier.bmp", fontPath, sizeof fontPath) ? guiEnvironment->getFont(fontPath) : nullptr;
   if (!font) font = guiEnvironment->getBuiltInFont();
 
   if (fpsCamera) {

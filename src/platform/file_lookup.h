@@ -13,3 +13,8 @@ int resolveDataPath(const char* path, char* out, size_t outSize);
 
 // 1 when `path` names a plain file (not a folder, device or missing), else 0.
 int isRegularFile(const char* path);
+
+// Writes the path to open for `name` into `out` as resolveDataPath does; 1 only when that is a
+// plain file: a folder or device handed to the engine's loaders would be read as if it were one
+// (a folder reports a size of 2^63 bytes).
+int resolveDataFile(const char* name, char* out, size_t outSize);

@@ -69,6 +69,18 @@ TEST(EngineStart, FontFileInTheCurrentDirectoryIsUsed) {
   EXPECT_NE(font, guiEnvironment->getBuiltInFont());
 }
 
+TEST(EngineStart, FontFileWrittenInAnotherCaseIsUsed) {
+  REQUIRE_DISPLAY();
+  const char* media = "/usr/share/doc/libirrlicht-dev/media/fontcourier.bmp.gz";
+  if (access(media, R_OK) != 0) GTEST_SKIP() << "engine media not installed";
+  std::string dir = scratchDirectory("font_file_case");
+  ASSERT_EQ(system(("gzip -dc " + std::string(media) + " > '" + dir + "/FontCourier.BMP'").c_str()), 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ASSERT_EQ(startTestDevice(320, 240), 0);
+  ASSERT_NE(font, nullptr);
+  EXPECT_NE(font, guiEnvironment->getBuiltInFont());
+}
+
 TEST(EngineStart, RideSettingGivesTheFirstPersonCameraAndPlanes) {
   REQUIRE_DISPLAY();
   SetupSettings settings;
@@ -216,6 +228,25 @@ TEST(LoadingImage, SitsFivePercentFromTheCornerAndShiftsLeft) {
   EXPECT_EQ(hideLoadingImage(), 0);
   captureFrame(&frame);
   EXPECT_EQ(countPixels(&frame, 0, 0, 1280, 720, 0xFF0000), 0);
+}
+
+TEST(LoadingImage, PictureNamedOnWindowsInAnotherCaseIsShown) {
+  REQUIRE_DISPLAY();
+  std::string dir = scratchDirectory("loading_image_case");
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ASSERT_EQ(startTestDevice(640, 480), 0);
+  video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2d<u32>(200, 100));
+  image->fill(video::SColor(0xFF00FF00));
+  ASSERT_TRUE(driver->writeImageToFile(image, "Loading.PNG"));
+  image->drop();
+  clearColor = 0xFF000000;
+  EXPECT_EQ(showLoadingImage(), 0);
+  FrameImage frame;
+  captureFrame(&frame);
+  // 640 x 480 screen: the 200 x 100 picture from (408, 356) to (607, 455).
+  EXPECT_EQ(countPixels(&frame, 0, 0, 640, 480, 0x00FF00), 200 * 100);
+  EXPECT_EQ(framePixel(&frame, 408, 356) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(framePixel(&frame, 607, 455) & 0xFFFFFF, 0x00FF00u);
 }
 
 TEST(LoadingImage, MissingPictureStillRendersAndShiftDoesNothing) {
