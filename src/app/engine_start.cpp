@@ -57,8 +57,18 @@ int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, b
     return 1;
   }
   installXErrorHandler();
-  device = createDevice(video::EDT_OPENGL, core::dimension2d<u32>(width, height), bits, fullscreen,
-                        true, vsync, &eventReceiver);
+  SIrrlichtCreationParameters params;
+  params.DriverType = video::EDT_OPENGL;
+  params.WindowSize = core::dimension2d<u32>(width, height);
+  params.Bits = static_cast<u8>(bits);
+  params.Fullscreen = fullscreen;
+  params.Stencilbuffer = true;
+  params.Vsync = vsync;
+  params.EventReceiver = &eventReceiver;
+  // The engine's informational lines (its version, the renderer, every file it loads) are not
+  // the program's to print; its warnings and errors still are.
+  params.LoggingLevel = ELL_WARNING;
+  device = createDeviceEx(params);
   if (!device) {
     messageBoxf("fails to createDevice");
     return 1;

@@ -1,6 +1,7 @@
 // The engine start, frames, fades, overlay text, loading picture and input in a real window.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <unistd.h>
 
@@ -55,6 +56,42 @@ TEST(EngineStart, SingletonsAndClearColourFillTheFrame) {
   ASSERT_EQ(frame.width, 320);
   ASSERT_EQ(frame.height, 240);
   EXPECT_EQ(countPixels(&frame, 0, 0, 320, 240, 0x336699), 320 * 240);
+}
+
+// A start in a folder without the optional files, and frames drawn: nothing the user did not
+// cause is printed (no engine banner, no missing font, no refused vertical sync).
+TEST(EngineStart, NormalStartPrintsNothing) {
+  REQUIRE_DISPLAY();
+  std::string dir = scratchDirectory("quiet_start");
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int started = startTestDevice(320, 240);
+  if (started == 0) {
+    FrameImage frame;
+    for (int i = 0; i < 3; i++) captureFrame(&frame);
+    XSync(static_cast<Display*>(driver->getExposedVideoData().OpenGLLinux.X11Display), False);
+    pumpDevice();
+  }
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(started, 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(font, guiEnvironment->getBuiltInFont());
+}
+
+// An X error that is not the refused vertical sync is still written, and the program goes on.
+TEST(EngineStart, UnexpectedXErrorsAreStillReported) {
+  REQUIRE_DISPLAY();
+  ASSERT_EQ(startTestDevice(160, 120), 0);
+  Display* display = static_cast<Display*>(driver->getExposedVideoData().OpenGLLinux.X11Display);
+  testing::internal::CaptureStdout();
+  XMapWindow(display, 0x7FFFFFF0);  // no such window: BadWindow (3) from MapWindow (8)
+  XSync(display, False);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "X error 3 (request 8.0) ignored\n");
+  EXPECT_TRUE(pumpDevice());
 }
 
 TEST(EngineStart, FontFileInTheCurrentDirectoryIsUsed) {
