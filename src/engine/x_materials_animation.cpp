@@ -1,9 +1,11 @@
 // x_materials_animation: the .x readers of materials (colours, texture and normal-map file
 // names) and of animation sets, whose keys go to the joints of the mesh being built.
 // Textures are found as written, in the .x file's own directory, or by their file part; names
-// made on Windows are read with `\` as `/` and without regard to case.
+// made on Windows are read with `\` as `/` and without regard to case, and a texture is named
+// as the file writes it.
 #include "engine/x_mesh_file_loader.h"
 #include "platform/file_lookup.h"
+#include "platform/texture_lookup.h"
 
 namespace volq {
 
@@ -37,11 +39,14 @@ bool CXMeshFileLoader::takeMaterialBudget() {
 video::ITexture* CXMeshFileLoader::findTexture(const core::stringc& name) {
   video::IVideoDriver* driver = SceneManager->getVideoDriver();
   io::path found;
-  if (existingFile(FileSystem, name, &found)) return driver->getTexture(found);
+  if (existingFile(FileSystem, name, &found))
+    return getTextureNamedAsWritten(driver, FileSystem, name.c_str(), found.c_str());
   io::path slashed = name;
   slashed.replace('\\', '/');
   const io::path filePart = FileSystem->getFileBasename(slashed);
-  if (existingFile(FileSystem, FilePath + filePart, &found)) return driver->getTexture(found);
+  const io::path besideMesh = FilePath + filePart;
+  if (existingFile(FileSystem, besideMesh, &found))
+    return getTextureNamedAsWritten(driver, FileSystem, besideMesh.c_str(), found.c_str());
   return driver->getTexture(filePart);
 }
 

@@ -8,6 +8,7 @@
 #include "app/messages.h"
 #include "engine/cube_texture.h"
 #include "platform/file_lookup.h"
+#include "platform/texture_lookup.h"
 
 using namespace irr;
 
@@ -51,6 +52,6 @@ video::ITexture* loadCubeMap(const char* name) {
 video::ITexture* loadSurfaceTexture(const char* name) {
   if (!name || !name[0] || !driver) return nullptr;
   char path[1024];
-  resolveDataPath(name, path, sizeof path);
-  return driver->getTexture(path);
+  if (!resolveDataPath(name, path, sizeof path)) return driver->getTexture(path);
+  return getTextureNamedAsWritten(driver, device ? device->getFileSystem() : nullptr, name, path);
 }

@@ -1,7 +1,8 @@
 // cube_map_loader: cube maps named like one image file, made of six face files beside it
 // ("sky.jpg" is sky00.jpg to sky05.jpg, faces +X, -X, +Y, -Y, +Z, -Z), and the loading of
 // the plain textures that surfaces name. Names made on Windows are found as data files.
-// Needs: engine/cube_texture, platform/file_lookup, app/messages, the engine singletons.
+// Needs: engine/cube_texture, platform/file_lookup, platform/texture_lookup, app/messages, the
+// engine singletons.
 #pragma once
 
 #include <irrlicht/irrlicht.h>

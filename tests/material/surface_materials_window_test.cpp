@@ -15,6 +15,7 @@
 #include "material/surface_materials.h"
 #include "material_window.h"
 #include "platform/message_output.h"
+#include "sample_meshes.h"
 #include "support/test_paths.h"
 
 using namespace irr;
@@ -86,6 +87,50 @@ TEST_F(SurfaceMaterialWindow, AlphaPngOnLayerZeroDrawsSeeThrough) {
     else EXPECT_EQ(0, frame.covered()) << c.file;
     object->node->remove();
   }
+}
+
+// The PNG rule reads the texture name as the mesh file writes it, whatever case the file on
+// disk has, as on Windows where both names open the same file.
+TEST_F(SurfaceMaterialWindow, AlphaPngRuleReadsTheNameTheMeshWrites) {
+  const struct {
+    const char* onDisk;
+    const char* written;
+    bool seeThrough;
+  } cases[] = {
+      {"leaf1.png", "leaf1.png", true},
+      {"Leaf2.PNG", "leaf2.png", true},
+      {"leaf3.png", "LEAF3.PNG", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    writeImage(c.onDisk, video::SColor(0, 0, 200, 0));
+    volq_tools::MeshMaterial material = {{1, 1, 1, 1}, 0, {0, 0, 0}, {0, 0, 0}, c.written};
+    std::string meshFile = "leaf" + std::to_string(++n) + ".x";
+    writeTextFile(scratch(meshFile), volq_tools::meshToXText(volq_tools::cubeMesh(40, material)));
+    scene::IAnimatedMesh* mesh = sceneManager->getMesh(scratch(meshFile).c_str());
+    ASSERT_TRUE(mesh) << c.written;
+    ObjectRecord* object = cubeObject();
+    object->node->remove();
+    object->node = sceneManager->addMeshSceneNode(mesh, nullptr, -1, core::vector3df(0, 0, 0), core::vector3df(20, 30, 0));
+    object->node->setMaterialFlag(video::EMF_LIGHTING, false);
+    object->mesh = mesh;
+    ASSERT_TRUE(object->node->getMaterial(0).getTexture(0)) << c.written;
+    SurfaceRecord record = blankSurface();
+    ASSERT_EQ(0, surfaceSetup(object, 1, &record));
+    MaterialFrame frame = draw();
+    if (c.seeThrough) EXPECT_EQ(0, frame.covered()) << c.written << " found as " << c.onDisk;
+    else expectColour(frame.centre(), 0, 200, 0, 1, c.written);
+    object->node->remove();
+  }
+}
+
+TEST_F(SurfaceMaterialWindow, SurfaceImagesFoundInAnotherCaseAreCachedUnderTheWrittenName) {
+  writeImage("Stone.PNG", video::SColor(255, 1, 2, 3));
+  video::ITexture* first = loadSurfaceTexture("stone.png");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(scratch("stone.png"), first->getName().getPath().c_str());
+  EXPECT_EQ(first, loadSurfaceTexture("stone.png"));
+  EXPECT_EQ(first, driver->findTexture(scratch("stone.png").c_str()));
 }
 
 TEST_F(SurfaceMaterialWindow, SeeThroughDiffuseBecomesVertexAlpha) {
