@@ -55,3 +55,20 @@ video::ITexture* loadSurfaceTexture(const char* name) {
   if (!resolveDataPath(name, path, sizeof path)) return driver->getTexture(path);
   return getTextureNamedAsWritten(driver, device ? device->getFileSystem() : nullptr, name, path);
 }
+
+video::ITexture* loadNormalMap(const char* name, float amplitude) {
+  if (!name || !name[0] || !driver) return nullptr;
+  char imageName[4096];
+  if (writtenTextureName(name, imageName, sizeof imageName) != 0) return nullptr;
+  char mapName[4096 + 32];
+  snprintf(mapName, sizeof mapName, "%s#normalmap%.9g", imageName, amplitude);
+  if (video::ITexture* cached = driver->findTexture(mapName)) return cached;
+  char path[1024];
+  resolveDataPath(name, path, sizeof path);
+  video::IImage* image = driver->createImageFromFile(path);
+  if (!image) return nullptr;
+  video::ITexture* normalMap = driver->addTexture(mapName, image);
+  image->drop();
+  if (normalMap) driver->makeNormalMapTexture(normalMap, amplitude);
+  return normalMap;
+}

@@ -9,31 +9,35 @@
 
 using namespace irr;
 
-// The written name as the engine makes a name absolute: from the current directory, with
-// "." and ".." taken out, the letter case kept.
-static bool absoluteWrittenName(const char* written, std::string* name) {
-  *name = written;
-  std::replace(name->begin(), name->end(), '\\', '/');
-  if (name->empty() || (*name)[0] != '/') {
+int writtenTextureName(const char* written, char* out, size_t outSize) {
+  if (!out || outSize == 0) return -1;
+  out[0] = '\0';
+  std::string name(written ? written : "");
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name.empty() || name[0] != '/') {
     char directory[4096];
-    if (readCurrentDirectory(directory, sizeof directory) != 0) return false;
-    *name = std::string(directory) + "/" + *name;
+    if (readCurrentDirectory(directory, sizeof directory) != 0) return -1;
+    name = std::string(directory) + "/" + name;
   }
-  *name = std::filesystem::path(*name).lexically_normal().string();
-  return true;
+  name = std::filesystem::path(name).lexically_normal().string();
+  if (name.size() >= outSize) return -1;
+  name.copy(out, name.size());
+  out[name.size()] = '\0';
+  return 0;
 }
 
 video::ITexture* getTextureNamedAsWritten(video::IVideoDriver* driver, io::IFileSystem* files, const char* written,
                                           const char* found) {
   std::string slashed(written);
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
-  std::string name;
-  if (slashed == found || !files || !absoluteWrittenName(written, &name)) return driver->getTexture(found);
-  if (video::ITexture* cached = driver->findTexture(name.c_str())) return cached;
+  char name[4096];
+  if (slashed == found || !files || writtenTextureName(written, name, sizeof name) != 0)
+    return driver->getTexture(found);
+  if (video::ITexture* cached = driver->findTexture(name)) return cached;
   io::IReadFile* file = files->createAndOpenFile(found);
   if (!file) return nullptr;
   // The same bytes under the written name, which the engine gives the texture it makes.
-  io::IReadFile* named = files->createLimitReadFile(name.c_str(), file, 0, file->getSize());
+  io::IReadFile* named = files->createLimitReadFile(name, file, 0, file->getSize());
   file->drop();
   if (!named) return nullptr;
   video::ITexture* texture = driver->getTexture(named);

@@ -7,8 +7,15 @@
 
 #include <irrlicht/irrlicht.h>
 
+#include <cstddef>
+
+// The name the engine gives the texture of `written`: made absolute from the current
+// directory, "." and ".." taken out, `\` read as `/`, the letter case kept. 0, or -1 when the
+// current directory cannot be read or the name does not fit `out`.
+int writtenTextureName(const char* written, char* out, size_t outSize);
+
 // The driver's texture of the file `found` that the look-up gave for `written`, through the
-// texture cache and named after `written` when the two differ (`\` read as `/`); none when
-// the file does not load.
+// texture cache and named after `written` when the two differ; none when the file does not
+// load.
 irr::video::ITexture* getTextureNamedAsWritten(irr::video::IVideoDriver* driver, irr::io::IFileSystem* files,
                                                const char* written, const char* found);

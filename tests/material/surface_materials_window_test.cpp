@@ -6,6 +6,7 @@
 #include <irrlicht/irrlicht.h>
 
 #include <string>
+#include <vector>
 
 #include "app/engine_singletons.h"
 #include "engine/cube_texture.h"
@@ -198,6 +199,53 @@ TEST_F(SurfaceMaterialWindow, BumpImageGivesATangentMeshAndParallaxMaterial) {
   EXPECT_LT(texels[8 * 16 + 8].getRed(), 120u);
   normalMap->unlock();
   EXPECT_GT(draw().covered(), 1000);
+}
+
+// The texels of a 16 x 16 texture.
+std::vector<uint32_t> texels(video::ITexture* texture) {
+  std::vector<uint32_t> out;
+  const video::SColor* data = static_cast<const video::SColor*>(texture->lock(video::ETLM_READ_ONLY));
+  if (!data) return out;
+  for (int i = 0; i < 16 * 16; ++i) out.push_back(data[i].color);
+  texture->unlock();
+  return out;
+}
+
+TEST_F(SurfaceMaterialWindow, BumpImageSharedByTwoSurfacesIsConvertedOnce) {
+  video::IImage* bumps = driver->createImage(video::ECF_A8R8G8B8, core::dimension2d<u32>(16, 16));
+  for (u32 y = 0; y < 16; ++y)
+    for (u32 x = 0; x < 16; ++x) bumps->setPixel(x, y, video::SColor(255, x * 16, (x * y) % 256, y * 16));
+  ASSERT_TRUE(driver->writeImageToFile(bumps, scratch("shared.png").c_str()));
+  ASSERT_TRUE(driver->writeImageToFile(bumps, scratch("reference.png").c_str()));
+  bumps->drop();
+
+  const u32 texturesBefore = driver->getTextureCount();
+  video::ITexture* normalMaps[2];
+  for (video::ITexture*& normalMap : normalMaps) {
+    ObjectRecord* object = cubeObject();
+    SurfaceRecord record = blankSurface();
+    record.slots[8].kind = 1;
+    record.slots[8].value.f[0] = 2.0f;
+    record.slots[8].texImage = "shared.png";
+    ASSERT_EQ(0, surfaceSetup(object, 1, &record));
+    normalMap = object->node->getMaterial(0).getTexture(0);  // the cube has no texture of its own
+    ASSERT_TRUE(normalMap);
+  }
+  EXPECT_EQ(driver->getTextureCount(), texturesBefore + 1) << "one normal map for both surfaces";
+
+  // The engine's own conversion, once, of the same image at amplitude 2 x 3.
+  video::ITexture* reference = driver->getTexture(scratch("reference.png").c_str());
+  ASSERT_TRUE(reference);
+  driver->makeNormalMapTexture(reference, 6.0f);
+  const std::vector<uint32_t> once = texels(reference);
+  ASSERT_EQ(once.size(), 256u);
+  EXPECT_EQ(texels(normalMaps[0]), once);
+  EXPECT_EQ(texels(normalMaps[1]), once);
+
+  // The image itself, used as a colour texture elsewhere, is not converted.
+  const std::vector<uint32_t> image = texels(loadSurfaceTexture("shared.png"));
+  ASSERT_EQ(image.size(), 256u);
+  EXPECT_EQ(image[5 * 16 + 3], video::SColor(255, 48, 15, 80).color);
 }
 
 TEST_F(SurfaceMaterialWindow, ShaderSlotsTakeFilesAndChannelImages) {
