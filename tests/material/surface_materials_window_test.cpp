@@ -248,6 +248,73 @@ TEST_F(SurfaceMaterialWindow, BumpImageSharedByTwoSurfacesIsConvertedOnce) {
   EXPECT_EQ(image[5 * 16 + 3], video::SColor(255, 48, 15, 80).color);
 }
 
+// A shader's "config tangents" line gives a static object a mesh with tangents, which the
+// shader still draws; without it the object keeps its node and mesh.
+TEST_F(SurfaceMaterialWindow, ConfigTangentsGivesATangentMesh) {
+  writeImage("leaves.png", video::SColor(255, 30, 160, 60));
+  const struct {
+    const char* file;
+    const char* configLine;
+    video::E_VERTEX_TYPE vertexType;
+  } cases[] = {{"tangents.hlsl", "// config tangents;\n", video::EVT_TANGENTS},
+               {"plain.hlsl", "", video::EVT_STANDARD}};
+  for (const auto& c : cases) {
+    std::string text = withName(kTextureShader, "leaves.png");
+    text.replace(text.find("// [VOLQ_END]"), 0, c.configLine);
+    std::string shader = writeTextFile(scratch(c.file), text);
+    ObjectRecord* object = cubeObject();
+    scene::ISceneNode* loadedNode = object->node;
+    const u32 vertices = object->mesh->getMeshBuffer(0)->getVertexCount();
+    SurfaceRecord record = blankSurface();
+    record.hasShader = 1;
+    record.shaderFile = shader.c_str();
+    ASSERT_EQ(0, surfaceSetup(object, 1, &record));
+    EXPECT_EQ(c.vertexType == video::EVT_TANGENTS, object->node != loadedNode) << c.file;
+    ASSERT_EQ(1u, object->mesh->getMeshBufferCount()) << c.file;
+    EXPECT_EQ(c.vertexType, object->mesh->getMeshBuffer(0)->getVertexType()) << c.file;
+    EXPECT_EQ(vertices, object->mesh->getMeshBuffer(0)->getVertexCount()) << c.file;
+    EXPECT_EQ(object->mesh, static_cast<scene::IMeshSceneNode*>(object->node)->getMesh()) << c.file;
+    expectColour(draw().centre(), 30, 160, 60, 1, c.file);
+    object->node->remove();
+  }
+}
+
+// A shader that does not compile: the surface still draws, with the shader's texture on its
+// base material, beside a surface of another texture drawn before it.
+TEST_F(SurfaceMaterialWindow, SurfaceWhoseShaderFailedDrawsItsTextureOnTheBaseMaterial) {
+  ObjectRecord* other = cubeObject();
+  other->node->getMaterial(0).setTexture(0, driver->getTexture(writeImage("red.png", video::SColor(255, 200, 0, 0)).c_str()));
+  other->node->setPosition(core::vector3df(-22, 0, 0));
+  other->node->setScale(core::vector3df(0.4f, 0.4f, 0.4f));
+  SurfaceRecord plain = blankSurface();
+  ASSERT_EQ(0, surfaceSetup(other, 1, &plain));
+
+  writeImage("green.png", video::SColor(255, 0, 200, 0));
+  std::string broken = withName(kTextureShader, "green.png");
+  broken.replace(broken.find("return tex2D"), 0, "this does not compile; ");
+  std::string shader = writeTextFile(scratch("broken.hlsl"), broken);
+  ObjectRecord* object = cubeObject();
+  object->node->setPosition(core::vector3df(22, 0, 0));
+  object->node->setScale(core::vector3df(0.4f, 0.4f, 0.4f));
+  SurfaceRecord record = blankSurface();
+  record.hasShader = 1;
+  record.shaderFile = shader.c_str();
+  const int boxes = messageBoxCount();
+  ASSERT_EQ(0, surfaceSetup(object, 1, &record));
+  EXPECT_EQ(boxes + 1, messageBoxCount());
+  EXPECT_EQ("shaderSetupGpuMaterial(" + shader + ") of surface 0 failed\n", std::string(lastMessageBoxText()));
+  ASSERT_TRUE(object->surfaces[0].shader);
+  EXPECT_EQ(-1, object->surfaces[0].shader->gpuMaterial);
+  EXPECT_EQ(video::EMT_SOLID, object->node->getMaterial(0).MaterialType);
+  EXPECT_FALSE(object->node->getMaterial(0).Lighting);
+  for (int frame = 0; frame < 3; ++frame) {
+    MaterialFrame drawn = draw();
+    // The centres at x = 64 -+ 22 / (70 tan 36 deg) x 64, the camera seeing 72 degrees.
+    expectColour(drawn.at(64 - 28, 64), 200, 0, 0, 1, "the other surface");
+    expectColour(drawn.at(64 + 28, 64), 0, 200, 0, 1, "the surface whose shader failed");
+  }
+}
+
 TEST_F(SurfaceMaterialWindow, ShaderSlotsTakeFilesAndChannelImages) {
   struct Case {
     const char* slotName;  // the texture line's name; "%s" is the file written
