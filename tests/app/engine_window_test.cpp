@@ -94,28 +94,27 @@ TEST(EngineStart, UnexpectedXErrorsAreStillReported) {
   EXPECT_TRUE(pumpDevice());
 }
 
-TEST(EngineStart, FontFileInTheCurrentDirectoryIsUsed) {
-  REQUIRE_DISPLAY();
+// Starts the device in a fresh folder `dir` holding the engine's courier font as `fileName`
+// and expects it to be the overlay font.
+void expectFontFileUsed(const char* dir, const char* fileName) {
   const char* media = "/usr/share/doc/libirrlicht-dev/media/fontcourier.bmp.gz";
   if (access(media, R_OK) != 0) GTEST_SKIP() << "engine media not installed";
-  std::string dir = scratchDirectory("font_file");
-  ASSERT_EQ(system(("gzip -dc " + std::string(media) + " > '" + dir + "/fontcourier.bmp'").c_str()), 0);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::string path = scratchDirectory(dir);
+  ASSERT_EQ(system(("gzip -dc " + std::string(media) + " > '" + path + "/" + fileName + "'").c_str()), 0);
+  ASSERT_EQ(chdir(path.c_str()), 0);
   ASSERT_EQ(startTestDevice(320, 240), 0);
   ASSERT_NE(font, nullptr);
   EXPECT_NE(font, guiEnvironment->getBuiltInFont());
 }
 
+TEST(EngineStart, FontFileInTheCurrentDirectoryIsUsed) {
+  REQUIRE_DISPLAY();
+  expectFontFileUsed("font_file", "fontcourier.bmp");
+}
+
 TEST(EngineStart, FontFileWrittenInAnotherCaseIsUsed) {
   REQUIRE_DISPLAY();
-  const char* media = "/usr/share/doc/libirrlicht-dev/media/fontcourier.bmp.gz";
-  if (access(media, R_OK) != 0) GTEST_SKIP() << "engine media not installed";
-  std::string dir = scratchDirectory("font_file_case");
-  ASSERT_EQ(system(("gzip -dc " + std::string(media) + " > '" + dir + "/FontCourier.BMP'").c_str()), 0);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
-  ASSERT_EQ(startTestDevice(320, 240), 0);
-  ASSERT_NE(font, nullptr);
-  EXPECT_NE(font, guiEnvironment->getBuiltInFont());
+  expectFontFileUsed("font_file_case", "FontCourier.BMP");
 }
 
 TEST(EngineStart, RideSettingGivesTheFirstPersonCameraAndPlanes) {
@@ -236,16 +235,21 @@ TEST(Overlay, TextIsDrawnAboveAFullFade) {
   EXPECT_GT(countPixels(&frame, 0, 100, 320, 240, 0x0000FF), 0);
 }
 
-TEST(LoadingImage, SitsFivePercentFromTheCornerAndShiftsLeft) {
-  REQUIRE_DISPLAY();
-  std::string dir = scratchDirectory("loading_image");
-  ASSERT_EQ(chdir(dir.c_str()), 0);
-  ASSERT_EQ(startTestDevice(1280, 720), 0);
+// Starts a width x height device on black in a fresh folder `dir` holding a 200 x 100 picture
+// of one colour as `fileName`.
+void startWithLoadingPicture(const char* dir, int width, int height, const char* fileName, uint32_t colour) {
+  ASSERT_EQ(chdir(scratchDirectory(dir).c_str()), 0);
+  ASSERT_EQ(startTestDevice(width, height), 0);
   video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2d<u32>(200, 100));
-  image->fill(video::SColor(0xFFFF0000));
-  ASSERT_TRUE(driver->writeImageToFile(image, "loading.png"));
+  image->fill(video::SColor(colour));
+  ASSERT_TRUE(driver->writeImageToFile(image, fileName));
   image->drop();
   clearColor = 0xFF000000;
+}
+
+TEST(LoadingImage, SitsFivePercentFromTheCornerAndShiftsLeft) {
+  REQUIRE_DISPLAY();
+  ASSERT_NO_FATAL_FAILURE(startWithLoadingPicture("loading_image", 1280, 720, "loading.png", 0xFFFF0000));
 
   EXPECT_EQ(showLoadingImage(), 0);
   FrameImage frame;
@@ -269,14 +273,7 @@ TEST(LoadingImage, SitsFivePercentFromTheCornerAndShiftsLeft) {
 
 TEST(LoadingImage, PictureNamedOnWindowsInAnotherCaseIsShown) {
   REQUIRE_DISPLAY();
-  std::string dir = scratchDirectory("loading_image_case");
-  ASSERT_EQ(chdir(dir.c_str()), 0);
-  ASSERT_EQ(startTestDevice(640, 480), 0);
-  video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2d<u32>(200, 100));
-  image->fill(video::SColor(0xFF00FF00));
-  ASSERT_TRUE(driver->writeImageToFile(image, "Loading.PNG"));
-  image->drop();
-  clearColor = 0xFF000000;
+  ASSERT_NO_FATAL_FAILURE(startWithLoadingPicture("loading_image_case", 640, 480, "Loading.PNG", 0xFF00FF00));
   EXPECT_EQ(showLoadingImage(), 0);
   FrameImage frame;
   captureFrame(&frame);
