@@ -5,6 +5,7 @@
 
 #include <irrlicht/irrlicht.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,32 @@ TEST_F(SurfaceMaterialWindow, CubeMapsNeedAllSixFaces) {
 
   EXPECT_FALSE(loadCubeMap(std::string(300, 'a').append(".jpg").c_str()));
   EXPECT_EQ(before + 2, cubeTextureCount());
+}
+
+// A folder named like an image opens as a file of 2^63 bytes, which the engine's image loaders
+// try to read whole: every image a surface or shader names is refused as a missing one.
+TEST_F(SurfaceMaterialWindow, FoldersNamedLikeImagesAreNotRead) {
+  for (const char* folder : {"shine.jpg", "bumps.jpg", "slot.png", "sky00.jpg"})
+    ASSERT_TRUE(std::filesystem::create_directory(scratch(folder)));
+  ObjectRecord* object = cubeObject();
+  SurfaceRecord record = blankSurface();
+  record.slots[4].texImage = "shine.jpg";
+  record.slots[8].texImage = "bumps.jpg";
+  ASSERT_EQ(0, surfaceSetup(object, 1, &record));
+  EXPECT_FALSE(object->node->getMaterial(0).getTexture(0));
+  EXPECT_FALSE(object->node->getMaterial(0).getTexture(1));
+
+  ObjectRecord* shaded = cubeObject();
+  std::string shader = writeTextFile(scratch("slot.hlsl"), withName(kTextureShader, "slot.png"));
+  SurfaceRecord withShader = blankSurface();
+  withShader.hasShader = 1;
+  withShader.shaderFile = shader.c_str();
+  ASSERT_EQ(0, surfaceSetup(shaded, 1, &withShader));
+  EXPECT_EQ("Shader '" + shader + "': can't load texture 'slot.png'", std::string(lastMessageBoxText()));
+
+  EXPECT_FALSE(loadCubeMap("sky.jpg"));
+  EXPECT_EQ(std::string("CubeMap: Fail to load 'sky00.jpg'\n"), lastMessageBoxText());
+  EXPECT_GT(draw().covered(), 0);
 }
 
 TEST(CubeMapFaceNames, NumberedBeforeTheLastDot) {
