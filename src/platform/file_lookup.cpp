@@ -81,3 +81,10 @@ int isRegularFile(const char* path) {
   struct stat st;
   return path && stat(path, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
 }
+
+int resolveDataFile(const char* name, char* out, size_t outSize) { return lookUpDataFile(name, out, outSize) == 1; }
+
+int lookUpDataFile(const char* name, char* out, size_t outSize) {
+  if (!resolveDataPath(name, out, outSize)) return 0;
+  return isRegularFile(out) ? 1 : -1;
+}

@@ -6,7 +6,7 @@
 #include "app/engine_singletons.h"
 #include "engine/particle_box_emitter.h"
 #include "engine/vertex_alpha_material.h"
-#include "runtime/data_file.h"
+#include "platform/file_lookup.h"
 
 using namespace irr;
 

@@ -9,7 +9,7 @@
 
 #include "app/engine_singletons.h"
 #include "app/messages.h"
-#include "runtime/data_file.h"
+#include "platform/file_lookup.h"
 
 using namespace irr;
 
