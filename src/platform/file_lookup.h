@@ -13,3 +13,6 @@ int resolveDataPath(const char* path, char* out, size_t outSize);
 
 // 1 when `path` names a plain file (not a folder, device or missing), else 0.
 int isRegularFile(const char* path);
+
+// 1 when `path` names a folder, also through a link, else 0.
+int isDirectory(const char* path);

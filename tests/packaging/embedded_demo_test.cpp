@@ -32,9 +32,9 @@ Packaged packaged(const std::string& name, std::string data, std::string music, 
   writeDemoTree(base);
   p.temp = scratchDirectory(name + "_tmp");
   p.program = writeTextFile(scratchDirectory(name + "_program") + "/program", "program bytes");
-  if (data == "demo") data = makeCabinetOf(base, "scenes\\*.volq scenes\\*.x other\\*.volq other\\*.x d.demo.ini");
-  if (music == "demo") music = makeCabinetOf(base, "music\\*.mp3");
-  if (loading == "demo") loading = makeCabinetOf(base, "loading.png");
+  if (data == "demo") data = makeCabinetOf(base, demoTreeDataFiles());
+  if (music == "demo") music = makeCabinetOf(base, {"music/m.mp3"});
+  if (loading == "demo") loading = makeCabinetOf(base, {"loading.png"});
   EXPECT_EQ(addCabResources(p.program, {}), 0);
   if (!data.empty()) EXPECT_EQ(addCabResources(p.program, {{500, data}}), 0);
   if (!music.empty()) EXPECT_EQ(addCabResources(p.program, {{501, music}}), 0);
@@ -108,8 +108,8 @@ TEST(EmbeddedDemo, NeedsAllThreeResources) {
 TEST(EmbeddedDemo, EachStepReportsItsFailure) {
   std::string base = scratchDirectory("embedded_steps_demo");
   writeDemoTree(base);
-  std::string noDescription = makeCabinetOf(base, "scenes\\*.volq");
-  std::string noScenes = makeCabinetOf(base, "d.demo.ini");
+  std::string noDescription = makeCabinetOf(base, {"scenes/a.volq"});
+  std::string noScenes = makeCabinetOf(base, {"d.demo.ini"});
   struct Case {
     const char* name;
     std::string data, loading, message;

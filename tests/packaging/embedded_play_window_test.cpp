@@ -23,9 +23,9 @@ std::string packagedDemo(const std::string& name, const std::string& music = "")
   writeDemoTree(base);
   std::string temp = scratchDirectory(name + "_tmp");
   std::string program = writeTextFile(scratchDirectory(name + "_program") + "/program", "program bytes");
-  EXPECT_EQ(addCabResources(program, {{500, makeCabinetOf(base, "scenes\\*.volq scenes\\*.x other\\*.volq other\\*.x d.demo.ini")},
-                                      {501, music.empty() ? makeCabinetOf(base, "music\\*.mp3") : music},
-                                      {502, makeCabinetOf(base, "loading.png")}}),
+  EXPECT_EQ(addCabResources(program, {{500, makeCabinetOf(base, demoTreeDataFiles())},
+                                      {501, music.empty() ? makeCabinetOf(base, {"music/m.mp3"}) : music},
+                                      {502, makeCabinetOf(base, {"loading.png"})}}),
             0);
   setenv("TMPDIR", temp.c_str(), 1);
   useAsOwnProgramFile(program);
