@@ -39,8 +39,7 @@ TEST(EmbeddedPlayWindow, PlaysToTheEndAndLeavesNothingBehind) {
   int before = messageBoxCount();
   EXPECT_EQ(playEmbeddedDemo(), 0);
   EXPECT_EQ(messageBoxCount(), before) << lastMessageBoxText();
-  EXPECT_FALSE(fs::exists(temp + "/TheDemoExtractDir.1"));
-  EXPECT_FALSE(fs::exists(temp + "/TheDemoExtractDir.2"));
+  EXPECT_TRUE(fs::is_empty(temp));
   EXPECT_EQ(embeddedSlots[1].inUse + embeddedSlots[2].inUse, 0);
 }
 
@@ -50,7 +49,7 @@ TEST(EmbeddedPlayWindow, MusicThatDoesNotUnpack) {
   std::string temp = packagedDemo("embedded_music_junk", std::string(64, 'j'));
   EXPECT_EQ(playEmbeddedDemo(), -1);
   EXPECT_STREQ(lastMessageBoxText(), "Failed to open music err=11");
-  EXPECT_FALSE(fs::exists(temp + "/TheDemoExtractDir.1"));  // the scenes were loaded first
+  EXPECT_TRUE(fs::is_empty(temp));  // the failed music too goes with the run's directory
   EXPECT_EQ(embeddedSlots[2].inUse, 0);
 }
 

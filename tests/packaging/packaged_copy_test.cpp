@@ -1,10 +1,13 @@
 // Packaged copies made by the real program and run as a user runs them: names that look like
-// patterns.
+// patterns, two copies at once, foreign files in $TMPDIR, stop signals.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "demo_tree.h"
 #include "packaging/embedded_demo.h"
@@ -67,6 +70,58 @@ TEST(PackagedCopy, NamesThatLookLikePatternsArePackedAndPlayed) {
   EXPECT_EQ(waitProgram(pid), 0);
   expectNoFailure(readFile(c.run + "/play.txt"));
   EXPECT_TRUE(fs::is_empty(c.temp));
+}
+
+// Two copies at once, with what another user left in $TMPDIR under the names the demo uses:
+// a directory of theirs and a link to elsewhere. Both play to their end; nothing stays behind.
+TEST(PackagedCopy, TwoCopiesAtOnceBesideForeignDirectories) {
+  REQUIRE_DISPLAY();
+  Copy c = packagedCopy("copy_two");
+  std::string elsewhere = scratchDirectory("copy_two_elsewhere");
+  fs::create_directory(c.temp + "/TheDemoExtractDir.1");
+  writeTextFile(c.temp + "/TheDemoExtractDir.1/theirs", "theirs");
+  if (geteuid() == 0) ASSERT_EQ(chown((c.temp + "/TheDemoExtractDir.1").c_str(), 12345, 12345), 0);
+  fs::create_directory_symlink(elsewhere, c.temp + "/TheDemoExtractDir.2");
+
+  pid_t first = startCopy(c, "first.txt");
+  pid_t second = startCopy(c, "second.txt");
+  EXPECT_EQ(waitProgram(first), 0);
+  EXPECT_EQ(waitProgram(second), 0);
+  expectNoFailure(readFile(c.run + "/first.txt"));
+  expectNoFailure(readFile(c.run + "/second.txt"));
+  EXPECT_EQ(readFile(c.temp + "/TheDemoExtractDir.1/theirs"), "theirs");
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_EQ(std::distance(fs::directory_iterator(c.temp), fs::directory_iterator()), 2);
+}
+
+// The run's directory while the copy plays; "" when there is none yet.
+std::string playingRunDirectory(const std::string& temp) {
+  for (const auto& entry : fs::directory_iterator(temp))
+    if (fs::exists(entry.path() / "TheDemoExtractDir.2")) return entry.path().string();
+  return "";
+}
+
+TEST(PackagedCopy, StopSignalsMidPlayLeaveNothingBehind) {
+  REQUIRE_DISPLAY();
+  DemoTreeNames names;
+  names.endMs = 60000;  // plays until stopped
+  Copy c = packagedCopy("copy_signal", names);
+  for (int signal : {SIGTERM, SIGINT}) {
+    pid_t pid = startCopy(c, "play.txt");
+    std::string run;
+    for (int i = 0; i < 1000 && run.empty(); i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      run = playingRunDirectory(c.temp);
+    }
+    ASSERT_NE(run, "") << readFile(c.run + "/play.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the music is unpacked: the demo plays
+    auto sent = std::chrono::steady_clock::now();
+    kill(pid, signal);
+    EXPECT_EQ(waitProgram(pid), 128 + signal);  // the sender learns how it ended
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+    EXPECT_TRUE(fs::is_empty(c.temp)) << signal;
+    expectNoFailure(readFile(c.run + "/play.txt"));
+  }
 }
 
 }  // namespace
