@@ -80,8 +80,10 @@ int loadDemoMusic(DemoScript* script) {
   for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS; i++) {
     DemoPart* part = &script->parts[i];
     if (!part->music[0]) continue;
+    // An empty music directory is the demo's own, as the packager reads it, not the root.
     char path[MUSIC_PATH_SIZE];
-    snprintf(path, sizeof path, "%s\\%s", script->musicdirectory, part->music);
+    if (script->musicdirectory[0]) snprintf(path, sizeof path, "%s\\%s", script->musicdirectory, part->music);
+    else snprintf(path, sizeof path, "%s", part->music);
     addMusic(nextId, path);
     if (!slotListGet(musicList, nextId)) {
       messageBoxf("Fail to load music %s\n", part->music);

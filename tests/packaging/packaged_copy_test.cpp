@@ -1,10 +1,14 @@
 // Packaged copies made by the real program and run as a user runs them: names that look like
-// patterns, two copies at once, foreign files in $TMPDIR, stop signals.
+// patterns, two copies at once, foreign files in $TMPDIR, stop signals, and the music of a
+// demo whose music directory is its own, recorded by SDL's disk audio driver.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -14,6 +18,7 @@
 #include "support/run_command.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
+#include "sample_tune.h"
 
 namespace fs = std::filesystem;
 
@@ -122,6 +127,51 @@ TEST(PackagedCopy, StopSignalsMidPlayLeaveNothingBehind) {
     EXPECT_TRUE(fs::is_empty(c.temp)) << signal;
     expectNoFailure(readFile(c.run + "/play.txt"));
   }
+}
+
+// 16-bit little-endian samples from `from` on.
+std::vector<int16_t> samplesOf(const std::string& bytes, size_t from = 0) {
+  std::vector<int16_t> out;
+  for (size_t i = from; i + 1 < bytes.size(); i += 2)
+    out.push_back(int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
+  return out;
+}
+
+// The level of the loudest `window` samples (every `step`-th) within the first `span`.
+double loudestLevel(const std::vector<int16_t>& s, size_t span, size_t window, size_t step) {
+  double loudest = 0;
+  for (size_t at = 0; at + window <= std::min(span, s.size()); at += window / 4) {
+    double sum = 0;
+    for (size_t i = at; i < at + window; i += step) sum += double(s[i]) * s[i];
+    loudest = std::max(loudest, std::sqrt(sum / double(window / step)));
+  }
+  return loudest;
+}
+
+// An empty music directory is the demo's own, where the packager took the tune from: the copy
+// plays it. The tune is the sample's MP3 (made by lame from the synthesised WAV); what SDL's
+// disk driver records (44.1 kHz 16-bit stereo) is as loud as that WAV itself.
+TEST(PackagedCopy, EmptyMusicDirectoryPlaysTheDemosOwnMusic) {
+  REQUIRE_DISPLAY();
+  DemoTreeNames names;
+  names.music = "";
+  names.endMs = 1500;
+  names.tune = readFile(sourcePath("examples/sample/music/sample-tune.mp3"));
+  Copy c = packagedCopy("copy_music", names);
+  std::string recording = c.run + "/recorded.raw";
+  pid_t pid = startCopy(c, "play.txt", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording});
+  ASSERT_EQ(waitProgram(pid), 0);
+  expectNoFailure(readFile(c.run + "/play.txt"));
+
+  const size_t rate = 44100, window = rate / 10;  // 100 ms
+  std::vector<int16_t> tune = samplesOf(volq_tools::sampleTuneWav(24.5), 44);  // mono, after the header
+  double tuneLevel = loudestLevel(tune, rate * 12 / 10, window, 1);           // its first 1.2 s
+  ASSERT_GT(tuneLevel, 1000.0);
+  std::vector<int16_t> recorded = samplesOf(readFile(recording));
+  double left = loudestLevel(recorded, recorded.size(), 2 * window, 2);
+  double right = loudestLevel(std::vector<int16_t>(recorded.begin() + 1, recorded.end()), recorded.size(), 2 * window, 2);
+  EXPECT_NEAR(left, tuneLevel, tuneLevel * 0.2);
+  EXPECT_NEAR(right, tuneLevel, tuneLevel * 0.2);
 }
 
 }  // namespace

@@ -144,6 +144,16 @@ TEST_F(DemoLoading, FailuresAreReportedAndWhatLoadedIsReleased) {
   }
 }
 
+TEST_F(DemoLoading, EmptyMusicDirectoryIsTheDemosOwn) {
+  writeTextFile(dir + "/tune.wav", volq_tools::toneWav(300, 440));
+  ASSERT_EQ(prepare("[part1]\ntime = 0\nmusic = tune.wav\n[part2]\ntime = 10\n"), 0);
+  auto* track = static_cast<MusicRecord*>(slotListGet(musicList, 1));
+  ASSERT_TRUE(track);
+  EXPECT_STREQ(track->path, "tune.wav");  // beside the description, not at the root
+  EXPECT_EQ(track->player->loaded, 1);
+  releaseDemo(script.get());
+}
+
 TEST_F(DemoLoading, MoreTracksThanTheMusicListHolds) {
   writeTextFile(dir + "/a.wav", volq_tools::toneWav(50, 440));
   std::string ini = "[setup]\nmusicdirectory = .\n";
