@@ -50,10 +50,19 @@ int playDemoFile(const char* path) {
 }
 
 int prepareDemo(DemoScript* script, const char* path) {
+  // A directory cut to its buffer would be another one, and its scenes other scenes.
+  if (path && dirPartLength(path) >= PATH_PART_BUFFER) {
+    messageBoxf("The demo's directory is too long (%zu characters, at most %d): %s\n", dirPartLength(path),
+                PATH_PART_BUFFER - 1, path);
+    return -1;
+  }
   if (loadDemoScript(script, path) != 0) return -1;
   resetDemoRuntime(script);
   verboseSceneLoad = 1;
-  enterDataDirectory(dirPart(path));
+  if (dirPart(path)[0] && enterDataDirectory(dirPart(path)) != 0) {
+    messageBoxf("Fail to enter the demo's directory %s\n", dirPart(path));
+    return -1;
+  }
   showLoadingImage();
   snprintf(baseDirectory, sizeof baseDirectory, "%s", currentDirectory());
   if (loadDemoMusic(script) != 0) return -1;
