@@ -2,6 +2,7 @@
 #include "app/engine_singletons.h"
 #include "app/program_main.h"
 #include "platform/program_arguments.h"
+#include "platform/stop_signals.h"
 
 int main(int argc, char** argv) {
   setProgramArguments(argc, argv);
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
     device->drop();
     device = nullptr;
   }
+  endByCaughtSignal();  // a demo ended by SIGINT or SIGTERM has cleaned up; the sender sees the signal
   return result;
 }

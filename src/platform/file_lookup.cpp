@@ -88,3 +88,8 @@ int lookUpDataFile(const char* name, char* out, size_t outSize) {
   if (!resolveDataPath(name, out, outSize)) return 0;
   return isRegularFile(out) ? 1 : -1;
 }
+
+int isDirectory(const char* path) {
+  struct stat st;
+  return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}

@@ -22,3 +22,6 @@ int resolveDataFile(const char* name, char* out, size_t outSize);
 // The same with the three answers told apart: 1 a plain file, 0 nothing there (the engine may
 // still be asked, and says so), -1 something that must not reach the engine's loaders.
 int lookUpDataFile(const char* name, char* out, size_t outSize);
+
+// 1 when `path` names a folder, also through a link, else 0.
+int isDirectory(const char* path);
