@@ -1,5 +1,6 @@
 // Box emitter: bursts, the total limit, the burst cap, the rate-0 reset, particle fields
-// and the attribute clamps; the random sequence against its published values.
+// and the attribute clamps; the random sequence against its published values; what one
+// node and all nodes hold, read back from the engine's own particle node on the null driver.
 #include "engine/particle_box_emitter.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Terrains in a real window: raw height maps become images row for row upside down, the BMP
 // map stands in when the raw one is missing or wrong, the terrain spans 7680 units and takes
-// its colour and detail textures.
+// its colour and detail textures; the built terrain's heights are each pixel's luminance.
 #include <gtest/gtest.h>
 
 #include <cmath>
