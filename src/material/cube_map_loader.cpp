@@ -33,8 +33,9 @@ video::ITexture* loadCubeMap(const char* name) {
       messageBoxf("CubeMap: Fail to load '%s'\n", name);
       break;
     }
+    // A folder or device would be read by the engine as a file of 2^63 bytes.
     resolveDataPath(faceName, path, sizeof path);
-    faces[read] = driver->createImageFromFile(path);
+    faces[read] = isRegularFile(path) ? driver->createImageFromFile(path) : nullptr;
     if (!faces[read]) {
       messageBoxf("CubeMap: Fail to load '%s'\n", faceName);
       break;
@@ -52,5 +53,5 @@ video::ITexture* loadSurfaceTexture(const char* name) {
   if (!name || !name[0] || !driver) return nullptr;
   char path[1024];
   resolveDataPath(name, path, sizeof path);
-  return driver->getTexture(path);
+  return isRegularFile(path) ? driver->getTexture(path) : nullptr;
 }

@@ -5,6 +5,8 @@
 
 #include <irrlicht/irrlicht.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "app/engine_singletons.h"
@@ -253,6 +255,18 @@ TEST_F(SurfaceMaterialWindow, CubeMapsNeedAllSixFaces) {
 
   EXPECT_FALSE(loadCubeMap(std::string(300, 'a').append(".jpg").c_str()));
   EXPECT_EQ(before + 2, cubeTextureCount());
+}
+
+TEST_F(SurfaceMaterialWindow, FolderNamedLikeAnImageIsNoImage) {
+  // The engine would read a folder as a file of 2^63 bytes and give up the process.
+  for (int i = 0; i < 5; ++i) writeImage("dir0" + std::to_string(i) + ".jpg", video::SColor(255, 9, 9, 9));
+  ASSERT_EQ(mkdir(scratch("dir05.jpg").c_str(), 0700), 0);
+  const u32 before = cubeTextureCount();
+  EXPECT_FALSE(loadCubeMap(scratch("dir.jpg").c_str()));
+  EXPECT_EQ("CubeMap: Fail to load '" + scratch("dir05.jpg") + "'\n", std::string(lastMessageBoxText()));
+  EXPECT_EQ(before, cubeTextureCount());
+  EXPECT_EQ(loadSurfaceTexture(scratch("dir05.jpg").c_str()), nullptr);
+  EXPECT_EQ(loadSurfaceTexture("/dev/zero"), nullptr);
 }
 
 TEST(CubeMapFaceNames, NumberedBeforeTheLastDot) {
