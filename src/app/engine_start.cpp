@@ -127,3 +127,11 @@ int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, b
   if (!(musicList = createNamedList(50, "music"))) return 1;
   return 0;
 }
+
+void stopEngine() {
+  if (device) {
+    releaseEngineAdditions();  // cube textures are the system's, not the driver's
+    device->drop();
+  }
+  clearEngineSingletons();
+}

@@ -1,6 +1,7 @@
 // The engine start, frames, fades, overlay text, loading picture and input in a real window.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <unistd.h>
@@ -18,6 +19,8 @@
 #include "app/frame_render.h"
 #include "app/loading_image.h"
 #include "app/overlay.h"
+#include "engine/cube_texture.h"
+#include "engine/engine_additions.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
 
@@ -138,6 +141,38 @@ TEST(EngineStart, HideMouseHidesTheCursor) {
   settings.hideMouse = 1;
   ASSERT_EQ(startDevice(&settings), 0);
   EXPECT_FALSE(device->getCursorControl()->isVisible());
+}
+
+// A cube texture of six one-colour faces, made on the program's driver.
+video::ITexture* makeCube(const char* name) {
+  video::IImage* faces[6];
+  for (video::IImage*& face : faces) {
+    face = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(8, 8));
+    face->fill(video::SColor(255, 10, 20, 30));
+  }
+  video::ITexture* cube = addTextureCUBE(driver, name, faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]);
+  for (video::IImage* face : faces) face->drop();
+  return cube;
+}
+
+TEST(EngineStop, CubeTexturesGoWithTheDevice) {
+  REQUIRE_DISPLAY();
+  ASSERT_EQ(startTestDevice(64, 48), 0);
+  const GLuint first = cubeTextureGLName(makeCube("sky.jpg"));
+  ASSERT_NE(first, 0u);
+  EXPECT_TRUE(glIsTexture(first));
+  EXPECT_EQ(cubeTextureCount(), 1u);
+  // Released while the device's context is still there: the OpenGL texture is deleted.
+  releaseEngineAdditions();
+  EXPECT_FALSE(glIsTexture(first));
+  EXPECT_EQ(cubeTextureCount(), 0u);
+
+  ASSERT_NE(cubeTextureGLName(makeCube("sea.jpg")), 0u);
+  EXPECT_EQ(cubeTextureCount(), 1u);
+  stopEngine();
+  EXPECT_EQ(device, nullptr);
+  EXPECT_EQ(driver, nullptr);
+  EXPECT_EQ(cubeTextureCount(), 0u);
 }
 
 TEST(Fades, FadeOutEndsCoveredAndFadeInEndsClear) {

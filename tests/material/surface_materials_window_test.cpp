@@ -6,6 +6,7 @@
 #include <irrlicht/irrlicht.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -440,6 +441,18 @@ TEST_F(SurfaceMaterialWindow, FoldersNamedLikeImagesAreNotRead) {
   EXPECT_FALSE(loadCubeMap("sky.jpg"));
   EXPECT_EQ(std::string("CubeMap: Fail to load 'sky00.jpg'\n"), lastMessageBoxText());
   EXPECT_GT(draw().covered(), 0);
+}
+
+TEST_F(SurfaceMaterialWindow, FolderNamedLikeAnImageIsNoImage) {
+  // The engine would read a folder as a file of 2^63 bytes and give up the process.
+  for (int i = 0; i < 5; ++i) writeImage("dir0" + std::to_string(i) + ".jpg", video::SColor(255, 9, 9, 9));
+  ASSERT_EQ(mkdir(scratch("dir05.jpg").c_str(), 0700), 0);
+  const u32 before = cubeTextureCount();
+  EXPECT_FALSE(loadCubeMap(scratch("dir.jpg").c_str()));
+  EXPECT_EQ("CubeMap: Fail to load '" + scratch("dir05.jpg") + "'\n", std::string(lastMessageBoxText()));
+  EXPECT_EQ(before, cubeTextureCount());
+  EXPECT_EQ(loadSurfaceTexture(scratch("dir05.jpg").c_str()), nullptr);
+  EXPECT_EQ(loadSurfaceTexture("/dev/zero"), nullptr);
 }
 
 TEST(CubeMapFaceNames, NumberedBeforeTheLastDot) {
