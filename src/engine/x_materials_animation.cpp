@@ -234,7 +234,10 @@ bool CXMeshFileLoader::parseDataObjectAnimationKey(ISkinnedMesh::SJoint* joint) 
         warnWithLine("No finishing semicolon after matrix animation key in x file");
       ISkinnedMesh::SRotationKey rotation;
       rotation.frame = time;
-      rotation.rotation = core::quaternion(matrix);
+      // The skinned mesh turns a joint by its rotation's transposed matrix, and the engine's
+      // quaternion from a matrix is the inverse of that: built from the transposed matrix,
+      // the joint turns the way the key's matrix does.
+      rotation.rotation = core::quaternion(matrix.getTransposed());
       joint->RotationKeys.push_back(rotation);
       ISkinnedMesh::SPositionKey position;
       position.frame = time;
