@@ -1,5 +1,6 @@
-// run_times: a console reporter that also keeps each benchmark's real time per iteration, so
-// that a benchmark program can print its goal figure on its last line after the runs. With
+// run_times: a console reporter that also keeps each benchmark's CPU time per iteration, so
+// that a benchmark program can print its goal figure on its last line after the runs. CPU time,
+// not real time: on a shared machine the time a run waits for a core is not its own. With
 // --benchmark_repetitions the median of the repetitions is kept.
 #pragma once
 
@@ -15,7 +16,7 @@ class RunTimesReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.iterations <= 0 || run.error_occurred) continue;
-      const double perIteration = run.real_accumulated_time / static_cast<double>(run.iterations);
+      const double perIteration = run.cpu_accumulated_time / static_cast<double>(run.iterations);
       const std::string name = run.run_name.str();
       if (run.run_type == Run::RT_Iteration)
         single[name] = perIteration;
@@ -24,7 +25,7 @@ class RunTimesReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  // Seconds per iteration of the named benchmark (the median of its repetitions), 0 when it
+  // CPU seconds per iteration of the named benchmark (the median of its repetitions), 0 when it
   // did not run.
   double seconds(const std::string& name) const {
     auto m = median.find(name);
