@@ -3,20 +3,20 @@
 // Textures are found as written, in the .x file's own directory, or by their file part; names
 // made on Windows are read with `\` as `/` and without regard to case.
 #include "engine/x_mesh_file_loader.h"
-#include "platform/file_lookup.h"
 
 namespace volq {
 
 namespace {
 
-// The existing file for a name written in a .x file, exact or found as Windows would.
-bool existingFile(io::IFileSystem* fileSystem, const io::path& name, io::path* found) {
+// The existing file for a name written in a .x file, exact or found as Windows would (the
+// folders searched remembered in `folders`).
+bool existingFile(io::IFileSystem* fileSystem, const io::path& name, FileLookupCache* folders, io::path* found) {
   if (fileSystem->existFile(name)) {
     *found = name;
     return true;
   }
   char resolved[4096];
-  if (resolveDataPath(name.c_str(), resolved, sizeof resolved) == 1) {
+  if (resolveDataPath(name.c_str(), resolved, sizeof resolved, folders) == 1) {
     *found = resolved;
     return true;
   }
@@ -36,12 +36,14 @@ bool CXMeshFileLoader::takeMaterialBudget() {
 
 video::ITexture* CXMeshFileLoader::findTexture(const core::stringc& name) {
   video::IVideoDriver* driver = SceneManager->getVideoDriver();
+  // The folders searched are read once for the whole load, not again for every texture.
+  if (!Folders) Folders = createFileLookupCache();
   io::path found;
-  if (existingFile(FileSystem, name, &found)) return driver->getTexture(found);
+  if (existingFile(FileSystem, name, Folders, &found)) return driver->getTexture(found);
   io::path slashed = name;
   slashed.replace('\\', '/');
   const io::path filePart = FileSystem->getFileBasename(slashed);
-  if (existingFile(FileSystem, FilePath + filePart, &found)) return driver->getTexture(found);
+  if (existingFile(FileSystem, FilePath + filePart, Folders, &found)) return driver->getTexture(found);
   return driver->getTexture(filePart);
 }
 
