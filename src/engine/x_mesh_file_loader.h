@@ -2,7 +2,8 @@
 // 64-bit floats) as an engine mesh loader. It reads the whole file into memory, walks it with
 // a cursor and builds one engine skinned mesh: a buffer per material, joints from frames and
 // skin weights, keys from animation sets. Needs the engine's scene manager (skinned mesh,
-// video driver for textures), file system and logger.
+// video driver for textures), file system and logger; x_numbers (text numbers); the
+// platform's file lookup (textures).
 //
 // Every count and index in the file is checked against the bytes and lists really there:
 // bad data ends the reading of the object, and the mesh is built from what was sound.

@@ -29,6 +29,16 @@ std::vector<video::SColor> firstColors(scene::IAnimatedMesh* mesh) {
   return colors;
 }
 
+// One real file as the system's loader (on `ours`) and the engine's own loader read it.
+struct BothLoads {
+  scene::IAnimatedMesh* ours;
+  scene::IAnimatedMesh* engines;
+};
+BothLoads loadBoth(const char* name, XLoaderHarness& ours, IrrlichtDevice* engine) {
+  const std::string path = kModelDir + name;
+  return {ours.device->getSceneManager()->getMesh(path.c_str()), engine->getSceneManager()->getMesh(path.c_str())};
+}
+
 }  // namespace
 
 // Both loaders agree on buffers, vertex and index counts, bounds, frames and joints. Colours
@@ -38,10 +48,10 @@ TEST(XRealFiles, MatchTheEnginesOwnLoader) {
   IrrlichtDevice* engine = createEngineOnlyDevice();
   for (const char* name : kAllFiles) {
     SCOPED_TRACE(name);
-    const std::string path = kModelDir + name;
     XLoaderHarness ours;
-    scene::IAnimatedMesh* a = ours.device->getSceneManager()->getMesh(path.c_str());
-    scene::IAnimatedMesh* b = engine->getSceneManager()->getMesh(path.c_str());
+    const BothLoads both = loadBoth(name, ours, engine);
+    scene::IAnimatedMesh* a = both.ours;
+    scene::IAnimatedMesh* b = both.engines;
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     const XMeshSummary sa = summarize(a), sb = summarize(b);
@@ -73,10 +83,10 @@ TEST(XRealFiles, SkinnedPositionsMatchTheEnginesOwnLoader) {
   int animated = 0;
   for (const char* name : kAllFiles) {
     SCOPED_TRACE(name);
-    const std::string path = kModelDir + name;
     XLoaderHarness ours;
-    scene::IAnimatedMesh* a = ours.device->getSceneManager()->getMesh(path.c_str());
-    scene::IAnimatedMesh* b = engine->getSceneManager()->getMesh(path.c_str());
+    const BothLoads both = loadBoth(name, ours, engine);
+    scene::IAnimatedMesh* a = both.ours;
+    scene::IAnimatedMesh* b = both.engines;
     ASSERT_TRUE(a && b);
     if (b->getMeshType() != scene::EAMT_SKINNED || b->getFrameCount() <= 1) continue;
     ASSERT_EQ(a->getMeshType(), scene::EAMT_SKINNED);
