@@ -126,6 +126,7 @@ class CXMeshFileLoader : public IMeshLoader {
   // `count` 32-bit values (integers, or 4-byte floats) of a binary file into `out`: inside a
   // list (token id `listId`) in line, else the ordinary way (readBinaryWordSlowly).
   void readBinaryWords(void* out, u32 count, u16 listId);
+  u32 readBinaryWord32(u16 listId);
   u32 readBinaryWordSlowly(u16 listId);
   void stepBack();
   void skipBytes(u64 count);
@@ -150,14 +151,23 @@ class CXMeshFileLoader : public IMeshLoader {
   FileLookupCache* Folders = 0;  // what the folders searched for textures hold, for one load
 };
 
+inline u32 CXMeshFileLoader::readBinaryWord32(u16 listId) {
+  if (ListRemaining == 0 || End - Cursor < 4) return readBinaryWordSlowly(listId);
+  // The next little-endian word of the list, as readBinaryDWord assembles it.
+  const u8* p = (const u8*)Cursor;
+  Cursor += 4;
+  --ListRemaining;
+  return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+}
+
 inline void CXMeshFileLoader::readBinaryWords(void* out, u32 count, u16 listId) {
+  // The cursor and the list's count are kept in locals: `out` could alias them otherwise.
   u8* to = static_cast<u8*>(out);
   const c8* cursor = Cursor;
   u32 remaining = ListRemaining;
   for (u32 i = 0; i < count; ++i, to += 4) {
     u32 value;
     if (remaining != 0 && End - cursor >= 4) {
-      // The next little-endian word, as readBinaryDWord assembles it.
       const u8* p = (const u8*)cursor;
       value = (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
       cursor += 4;
@@ -200,14 +210,21 @@ inline void CXMeshFileLoader::readFloats(f32* out, u32 count) {
 }
 
 inline u32 CXMeshFileLoader::readInt() {
+  if (BinaryFormat) return readBinaryWord32(6);
   u32 value;
-  readInts(&value, 1);
+  Cursor = readXInt(skipToXNumber(Cursor, End), End, &value);
   return value;
 }
 
 inline f32 CXMeshFileLoader::readFloat() {
+  if (BinaryFormat && FloatSize == 8) return readBinaryFloat();
   f32 value;
-  readFloats(&value, 1);
+  if (BinaryFormat) {
+    const u32 bits = readBinaryWord32(7);
+    memcpy(&value, &bits, 4);
+  } else {
+    Cursor = readXFloat(skipToXNumber(Cursor, End), End, &value);
+  }
   return value;
 }
 
