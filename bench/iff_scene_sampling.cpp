@@ -3,6 +3,8 @@
 // every object's position, node rotation, scale and surfaces, and every light and camera.
 // Two scenes: "moving" channels hold still and move in turns of 150 frames (20 runs over the
 // scene), "dense" ones every 40 frames (150 runs), the worst case for the walk through the runs.
+// The last line holds the goal figures: one frame's sampling in the last tenth of each scene
+// (goal below 0.5 ms) and on average over the whole scene (below 0.3 ms), with the load times.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 #include "iff_sample_scene.h"
 #include "iff_writer.h"
+#include "run_times.h"
 #include "scene/iff_access.h"
 #include "scene/iff_model.h"
 #include "scene/surface_records.h"
@@ -128,8 +131,18 @@ BENCHMARK(BM_OneFrameSampling)
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  RunTimesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  printf("goal (ms; sampling goal: last tenth < 0.5, average < 0.3):");
+  for (const char* scene : {"0", "1"}) {
+    const std::string dense = std::string("dense:") + scene;
+    printf(" %s scene: last tenth %.3f, average %.3f, load and bind %.2f;", *scene == '1' ? "dense" : "moving",
+           reporter.seconds("BM_OneFrameSampling/" + dense + "/lastTenth:1") * 1e3,
+           reporter.seconds("BM_OneFrameSampling/" + dense + "/lastTenth:0") * 1e3,
+           reporter.seconds("BM_LoadAndBind/" + dense) * 1e3);
+  }
+  printf("\n");
   // The scenes are large; leave none behind.
   for (bool dense : {false, true}) remove(scenePath(dense).c_str());
   return 0;

@@ -1,6 +1,8 @@
 // Load times of .x files: the system's loader against the engine's own, on Debian's assimp
-// test models and on a generated mesh of 211,600 vertices in the text and binary encodings.
-// Prints each time and the ratio ours / engine's.
+// test models, on a binary mesh whose materials name textures that are not there, and on a
+// generated mesh of 211,600 vertices in the text and binary encodings. Prints each time and
+// the ratio ours / engine's; the last line holds the goal figures: the worst ratio of the
+// real files and the missing-texture mesh (goal 0.8 at most) and the text grid's (0.6 at most).
 #include <benchmark/benchmark.h>
 #include <irrlicht/irrlicht.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "engine/x_mesh_file_loader.h"
+#include "run_times.h"
 #include "x_writer.h"
 
 using namespace irr;
@@ -21,6 +24,7 @@ namespace {
 struct Case {
   std::string name;
   std::string image;
+  bool real;  // a file as users have them (not the large generated grids)
 };
 
 IrrlichtDevice* nullDevice() {
@@ -51,17 +55,6 @@ void loadOnce(benchmark::State& state, IrrlichtDevice* device, scene::IMeshLoade
   }
 }
 
-// Keeps the time per iteration of every run, to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.iterations > 0) seconds[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,12 +66,16 @@ int main(int argc, char** argv) {
     std::ifstream in(std::string("/usr/share/assimp/models/X/") + model, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    if (!bytes.str().empty()) cases.push_back({model, bytes.str()});
+    if (!bytes.str().empty()) cases.push_back({model, bytes.str(), true});
   }
+  // Four materials, each naming a texture that is in no folder: every look-up fails.
+  cases.push_back({"missing_textures_bin32.x",
+                   volq_tools::xTextToBinary(volq_tools::xGridText(4, 32, "maps\\\\missing"), 4), true});
   const std::string gridText = volq_tools::xGridText(4, 230);
-  cases.push_back({"grid_211600_text.x", gridText});
-  cases.push_back({"grid_211600_bin32.x", volq_tools::xTextToBinary(gridText, 4)});
-  cases.push_back({"grid_211600_bin64.x", volq_tools::xTextToBinary(gridText, 8)});
+  const std::string textGrid = "grid_211600_text.x";
+  cases.push_back({textGrid, gridText, false});
+  cases.push_back({"grid_211600_bin32.x", volq_tools::xTextToBinary(gridText, 4), false});
+  cases.push_back({"grid_211600_bin64.x", volq_tools::xTextToBinary(gridText, 8), false});
 
   IrrlichtDevice* device = nullDevice();
   scene::IMeshLoader* engine = enginesLoader(device);
@@ -96,14 +93,24 @@ int main(int argc, char** argv) {
     })->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  RunTimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\n%-32s %12s %12s %8s\n", "file", "ours ms", "engine ms", "ratio");
+  double worstRatio = 0, textGridRatio = 0;
+  std::string worstName = "-";
   for (const Case& c : cases) {
-    const double a = reporter.seconds["ours/" + c.name], b = reporter.seconds["engine/" + c.name];
-    if (a > 0 && b > 0) std::printf("%-32s %12.3f %12.3f %8.3f\n", c.name.c_str(), a * 1e3, b * 1e3, a / b);
+    const double a = reporter.seconds("ours/" + c.name), b = reporter.seconds("engine/" + c.name);
+    if (a <= 0 || b <= 0) continue;
+    std::printf("%-32s %12.3f %12.3f %8.3f\n", c.name.c_str(), a * 1e3, b * 1e3, a / b);
+    if (c.real && a / b > worstRatio) {
+      worstRatio = a / b;
+      worstName = c.name;
+    }
+    if (c.name == textGrid) textGridRatio = a / b;
   }
+  std::printf("goal: worst real-file ratio %.3f (%s), goal <= 0.8; text grid ratio %.3f, goal <= 0.6\n",
+              worstRatio, worstName.c_str(), textGridRatio);
   ours->drop();
   device->drop();
   return 0;

@@ -17,7 +17,6 @@ bool isBlank(c8 c) {
 
 bool isDelimiter(c8 c) { return c == ';' || c == ',' || c == '{' || c == '}'; }
 
-bool isDigit(c8 c) { return c >= '0' && c <= '9'; }
 
 // Low 8 bits of the component times 255, truncated toward zero.
 u32 colorByte(f32 component) {
@@ -165,17 +164,7 @@ void CXMeshFileLoader::skipWhiteSpace() {
 }
 
 void CXMeshFileLoader::skipToNextNumber() {
-  if (BinaryFormat) return;
-  while (Cursor < End) {
-    const c8 c = *Cursor;
-    if (isDigit(c) || c == '-' || c == '.') return;
-    const bool comment = c == '#' || (c == '/' && Cursor + 1 < End && Cursor[1] == '/');
-    if (comment) {
-      while (Cursor < End && *Cursor != '\n' && *Cursor != '\r') ++Cursor;
-      continue;
-    }
-    ++Cursor;
-  }
+  if (!BinaryFormat) Cursor = skipToXNumber(Cursor, End);
 }
 
 // The semicolon tests hand back a token that was not theirs by one byte.
@@ -276,96 +265,77 @@ bool CXMeshFileLoader::getNextTokenAsString(core::stringc& out) {
   return true;
 }
 
-u32 CXMeshFileLoader::readInt() {
-  if (BinaryFormat) {
-    if (ListRemaining == 0) {
-      const u16 id = readBinaryWord();
-      ListRemaining = id == 6 ? readBinaryDWord() : 1;
-    }
-    --ListRemaining;
-    return readBinaryDWord();
+u32 CXMeshFileLoader::readBinaryInt() {
+  if (ListRemaining == 0) {
+    const u16 id = readBinaryWord();
+    ListRemaining = id == 6 ? readBinaryDWord() : 1;
   }
-  skipToNextNumber();
-  // Decimal digits with an optional sign; the magnitude stops at 2147483647 and the reading
-  // stops just after the digit that passed it.
-  bool negative = false;
-  if (Cursor < End && (*Cursor == '-' || *Cursor == '+')) {
-    negative = *Cursor == '-';
-    ++Cursor;
-  }
-  u32 magnitude = 0;
-  while (Cursor < End && isDigit(*Cursor)) {
-    const u64 next = (u64)magnitude * 10 + (u32)(*Cursor - '0');
-    ++Cursor;
-    if (next > 2147483647u) {
-      magnitude = 2147483647u;
-      break;
-    }
-    magnitude = (u32)next;
-  }
-  return negative ? (u32)(-(s32)magnitude) : magnitude;
+  --ListRemaining;
+  return readBinaryDWord();
 }
 
-f32 CXMeshFileLoader::readFloat() {
-  if (BinaryFormat) {
-    if (ListRemaining == 0) {
-      const u16 id = readBinaryWord();
-      ListRemaining = id == 7 ? readBinaryDWord() : 1;
-    }
-    --ListRemaining;
-    if (FloatSize == 8) {
-      if (End - Cursor < 8) {
-        Cursor = End;
-        return 0.f;
-      }
-      f64 value;
-      std::memcpy(&value, Cursor, 8);
-      Cursor += 8;
-      return (f32)value;
-    }
-    const u32 bits = readBinaryDWord();
-    f32 value;
-    std::memcpy(&value, &bits, 4);
-    return value;
+u32 CXMeshFileLoader::readBinaryWordSlowly(u16 listId) {
+  if (listId == 6) return readBinaryInt();
+  const f32 f = readBinaryFloat();
+  u32 value;
+  std::memcpy(&value, &f, 4);
+  return value;
+}
+
+f32 CXMeshFileLoader::readBinaryFloat() {
+  if (ListRemaining == 0) {
+    const u16 id = readBinaryWord();
+    ListRemaining = id == 7 ? readBinaryDWord() : 1;
   }
-  skipToNextNumber();
-  f32 value = 0.f;
-  Cursor = core::fast_atof_move(Cursor, value);
+  --ListRemaining;
+  if (FloatSize == 8) {
+    if (End - Cursor < 8) {
+      Cursor = End;
+      return 0.f;
+    }
+    f64 value;
+    std::memcpy(&value, Cursor, 8);
+    Cursor += 8;
+    return (f32)value;
+  }
+  const u32 bits = readBinaryDWord();
+  f32 value;
+  std::memcpy(&value, &bits, 4);
   return value;
 }
 
 bool CXMeshFileLoader::readVector2(core::vector2df& vec) {
-  vec.X = readFloat();
-  vec.Y = readFloat();
+  f32 v[2];
+  readFloats(v, 2);
+  vec.set(v[0], v[1]);
   return true;
 }
 
 bool CXMeshFileLoader::readVector3(core::vector3df& vec) {
-  vec.X = readFloat();
-  vec.Y = readFloat();
-  vec.Z = readFloat();
+  f32 v[3];
+  readFloats(v, 3);
+  vec.set(v[0], v[1], v[2]);
   return true;
 }
 
 bool CXMeshFileLoader::readRGB(video::SColor& color) {
-  const f32 r = readFloat();
-  const f32 g = readFloat();
-  const f32 b = readFloat();
-  color.set(255, colorByte(r), colorByte(g), colorByte(b));
+  f32 c[3];
+  readFloats(c, 3);
+  color.set(255, colorByte(c[0]), colorByte(c[1]), colorByte(c[2]));
   return checkForOneSemicolon();
 }
 
 bool CXMeshFileLoader::readRGBA(video::SColor& color) {
-  const f32 r = readFloat();
-  const f32 g = readFloat();
-  const f32 b = readFloat();
-  const f32 a = readFloat();
-  color.set(colorByte(a), colorByte(r), colorByte(g), colorByte(b));
+  f32 c[4];
+  readFloats(c, 4);
+  color.set(colorByte(c[3]), colorByte(c[0]), colorByte(c[1]), colorByte(c[2]));
   return checkForOneSemicolon();
 }
 
 bool CXMeshFileLoader::readMatrix(core::matrix4& matrix) {
-  for (u32 i = 0; i < 16; ++i) matrix[i] = readFloat();
+  f32 m[16];
+  readFloats(m, 16);
+  for (u32 i = 0; i < 16; ++i) matrix[i] = m[i];
   return checkForOneSemicolon();
 }
 

@@ -11,12 +11,12 @@ namespace volq {
 
 namespace {
 
-// The existing file for a name written in a .x file, exact or found as Windows would: 1, with
-// `found` set; 0 when there is none; -1 for a folder or device, which the engine would read as
-// a file of 2^63 bytes.
-int existingFile(const io::path& name, io::path* found) {
+// The existing file for a name written in a .x file, exact or found as Windows would (the
+// folders searched remembered in `folders`): 1, with `found` set; 0 when there is none; -1 for a
+// folder or device, which the engine would read as a file of 2^63 bytes.
+int existingFile(const io::path& name, FileLookupCache* folders, io::path* found) {
   char resolved[4096];
-  const int kind = lookUpDataFile(name.c_str(), resolved, sizeof resolved);
+  const int kind = lookUpDataFile(name.c_str(), resolved, sizeof resolved, folders);
   if (kind == 1) *found = resolved;
   return kind;
 }
@@ -34,13 +34,15 @@ bool CXMeshFileLoader::takeMaterialBudget() {
 
 video::ITexture* CXMeshFileLoader::findTexture(const core::stringc& name) {
   video::IVideoDriver* driver = SceneManager->getVideoDriver();
+  // The folders searched are read once for the whole load, not again for every texture.
+  if (!Folders) Folders = createFileLookupCache();
   io::path slashed = name;
   slashed.replace('\\', '/');
   const io::path filePart = FileSystem->getFileBasename(slashed);
   const io::path candidates[3] = {name, FilePath + filePart, filePart};
   for (const io::path& candidate : candidates) {
     io::path found;
-    const int kind = existingFile(candidate, &found);
+    const int kind = existingFile(candidate, Folders, &found);
     if (kind == 1) return getTextureNamedAsWritten(driver, FileSystem, candidate.c_str(), found.c_str());
     if (kind < 0) return nullptr;
   }
@@ -237,7 +239,10 @@ bool CXMeshFileLoader::parseDataObjectAnimationKey(ISkinnedMesh::SJoint* joint) 
         warnWithLine("No finishing semicolon after matrix animation key in x file");
       ISkinnedMesh::SRotationKey rotation;
       rotation.frame = time;
-      rotation.rotation = core::quaternion(matrix);
+      // The skinned mesh turns a joint by its rotation's transposed matrix, and the engine's
+      // quaternion from a matrix is the inverse of that: built from the transposed matrix,
+      // the joint turns the way the key's matrix does.
+      rotation.rotation = core::quaternion(matrix.getTransposed());
       joint->RotationKeys.push_back(rotation);
       ISkinnedMesh::SPositionKey position;
       position.frame = time;

@@ -36,6 +36,8 @@ void CXMeshFileLoader::resetLoadState() {
   Meshes.clear();
   FrameDepth = 0;
   MaterialBudget = 0;
+  freeFileLookupCache(Folders);
+  Folders = 0;
 }
 
 bool CXMeshFileLoader::load(io::IReadFile* file) {
@@ -163,10 +165,14 @@ void CXMeshFileLoader::buildMesh(SXMesh& mesh) {
       if (usable[t]) ++triangles[mesh.TriangleMaterials[t]];
 
     // Every list gets its final size first; vertices and indices are then written in place.
+    // One buffer holding every vertex in order takes the vertex list as it is.
     const bool twoCoords = !mesh.SecondTexCoords.empty();
+    const bool whole = !twoCoords && mesh.Buffers.size() == 1 && counts[0] == mesh.Vertices.size();
     for (u32 b = 0; b < mesh.Buffers.size(); ++b) {
       SSkinMeshBuffer* buffer = mesh.Buffers[b];
-      if (twoCoords) {
+      if (whole) {
+        buffer->Vertices_Standard.swap(mesh.Vertices);
+      } else if (twoCoords) {
         buffer->Vertices_2TCoords.set_used(counts[b]);
         buffer->VertexType = video::EVT_2TCOORDS;
       } else {
@@ -176,8 +182,9 @@ void CXMeshFileLoader::buildMesh(SXMesh& mesh) {
       counts[b] = triangles[b] = 0;  // from here on: how many are written
     }
 
-    vertexInBuffer.set_used(mesh.Vertices.size());
-    for (u32 i = 0; i < mesh.Vertices.size(); ++i) {
+    vertexInBuffer.set_used(whole ? vertexBuffer.size() : mesh.Vertices.size());
+    for (u32 i = 0; whole && i < vertexInBuffer.size(); ++i) vertexInBuffer[i] = i;
+    for (u32 i = 0; !whole && i < mesh.Vertices.size(); ++i) {
       vertexInBuffer[i] = 0;
       if (vertexBuffer[i] == -1) continue;
       SSkinMeshBuffer* buffer = mesh.Buffers[vertexBuffer[i]];

@@ -2,13 +2,17 @@
 // 64-bit floats) as an engine mesh loader. It reads the whole file into memory, walks it with
 // a cursor and builds one engine skinned mesh: a buffer per material, joints from frames and
 // skin weights, keys from animation sets. Needs the engine's scene manager (skinned mesh,
-// video driver for textures), file system and logger.
+// video driver for textures), file system and logger; x_numbers (text numbers); the
+// platform's file lookup (textures).
 //
 // Every count and index in the file is checked against the bytes and lists really there:
 // bad data ends the reading of the object, and the mesh is built from what was sound.
 #pragma once
 
 #include <irrlicht/irrlicht.h>
+
+#include "engine/x_numbers.h"
+#include "platform/file_lookup.h"
 
 // In a namespace of its own: the engine's library exports a loader class of the same name.
 namespace volq {
@@ -52,8 +56,12 @@ class CXMeshFileLoader : public IMeshLoader {
   bool readFileIntoMemory(io::IReadFile* file);
   core::stringc getNextToken();
   bool getNextTokenAsString(core::stringc& out);
+  // The next number of either encoding (text ones are read in line, below).
   u32 readInt();
   f32 readFloat();
+  // The next `count` numbers, in file order.
+  void readInts(u32* out, u32 count);
+  void readFloats(f32* out, u32 count);
   bool readVector2(core::vector2df& vec);
   bool readVector3(core::vector3df& vec);
   bool readRGB(video::SColor& color);
@@ -113,6 +121,13 @@ class CXMeshFileLoader : public IMeshLoader {
                    const core::array<u32>& vertexInBuffer, u32 bufferOffset);
   void dropUnboundWeights();
   void resetLoadState();
+  u32 readBinaryInt();
+  f32 readBinaryFloat();
+  // `count` 32-bit values (integers, or 4-byte floats) of a binary file into `out`: inside a
+  // list (token id `listId`) in line, else the ordinary way (readBinaryWordSlowly).
+  void readBinaryWords(void* out, u32 count, u16 listId);
+  u32 readBinaryWord32(u16 listId);
+  u32 readBinaryWordSlowly(u16 listId);
   void stepBack();
   void skipBytes(u64 count);
   bool takeMaterialBudget();
@@ -133,6 +148,84 @@ class CXMeshFileLoader : public IMeshLoader {
   u8 FloatSize = 0;
   u32 FrameDepth = 0;      // nesting of frames being read, bounded to keep the stack safe
   u32 MaterialBudget = 0;  // materials the load may still add: references can multiply them
+  FileLookupCache* Folders = 0;  // what the folders searched for textures hold, for one load
 };
+
+inline u32 CXMeshFileLoader::readBinaryWord32(u16 listId) {
+  if (ListRemaining == 0 || End - Cursor < 4) return readBinaryWordSlowly(listId);
+  // The next little-endian word of the list, as readBinaryDWord assembles it.
+  const u8* p = (const u8*)Cursor;
+  Cursor += 4;
+  --ListRemaining;
+  return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+}
+
+inline void CXMeshFileLoader::readBinaryWords(void* out, u32 count, u16 listId) {
+  // The cursor and the list's count are kept in locals: `out` could alias them otherwise.
+  u8* to = static_cast<u8*>(out);
+  const c8* cursor = Cursor;
+  u32 remaining = ListRemaining;
+  for (u32 i = 0; i < count; ++i, to += 4) {
+    u32 value;
+    if (remaining != 0 && End - cursor >= 4) {
+      const u8* p = (const u8*)cursor;
+      value = (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+      cursor += 4;
+      --remaining;
+    } else {
+      Cursor = cursor;
+      ListRemaining = remaining;
+      value = readBinaryWordSlowly(listId);
+      cursor = Cursor;
+      remaining = ListRemaining;
+    }
+    memcpy(to, &value, 4);
+  }
+  Cursor = cursor;
+  ListRemaining = remaining;
+}
+
+inline void CXMeshFileLoader::readInts(u32* out, u32 count) {
+  if (BinaryFormat) {
+    readBinaryWords(out, count, 6);
+    return;
+  }
+  const c8* p = Cursor;
+  for (u32 i = 0; i < count; ++i) p = readXInt(skipToXNumber(p, End), End, &out[i]);
+  Cursor = p;
+}
+
+inline void CXMeshFileLoader::readFloats(f32* out, u32 count) {
+  if (BinaryFormat && FloatSize == 4) {
+    readBinaryWords(out, count, 7);
+    return;
+  }
+  if (BinaryFormat) {
+    for (u32 i = 0; i < count; ++i) out[i] = readBinaryFloat();
+    return;
+  }
+  const c8* p = Cursor;
+  for (u32 i = 0; i < count; ++i) p = readXFloat(skipToXNumber(p, End), End, &out[i]);
+  Cursor = p;
+}
+
+inline u32 CXMeshFileLoader::readInt() {
+  if (BinaryFormat) return readBinaryWord32(6);
+  u32 value;
+  Cursor = readXInt(skipToXNumber(Cursor, End), End, &value);
+  return value;
+}
+
+inline f32 CXMeshFileLoader::readFloat() {
+  if (BinaryFormat && FloatSize == 8) return readBinaryFloat();
+  f32 value;
+  if (BinaryFormat) {
+    const u32 bits = readBinaryWord32(7);
+    memcpy(&value, &bits, 4);
+  } else {
+    Cursor = readXFloat(skipToXNumber(Cursor, End), End, &value);
+  }
+  return value;
+}
 
 }  // namespace volq

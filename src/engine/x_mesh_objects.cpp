@@ -161,9 +161,7 @@ bool CXMeshFileLoader::parseDataObjectMesh(SXMesh& mesh) {
       return false;
     }
     if (corners == 3) {
-      mesh.Indices[filled] = readInt();
-      mesh.Indices[filled + 1] = readInt();
-      mesh.Indices[filled + 2] = readInt();
+      readInts(&mesh.Indices[filled], 3);
       mesh.FaceIndexCounts[k] = 3;
       filled += 3;
       continue;
@@ -177,7 +175,7 @@ bool CXMeshFileLoader::parseDataObjectMesh(SXMesh& mesh) {
     mesh.Indices.set_used(mesh.Indices.size() + triangleIndices - 3);
     mesh.FaceIndexCounts[k] = (u16)triangleIndices;
     polygon.set_used(corners);
-    for (u32 c = 0; c < corners; ++c) polygon[c] = readInt();
+    readInts(polygon.pointer(), corners);
     for (u32 j = 0; j + 2 < corners; ++j) {
       mesh.Indices[filled++] = polygon[0];
       mesh.Indices[filled++] = polygon[j + 1];
@@ -245,12 +243,14 @@ bool CXMeshFileLoader::parseDataObjectMeshNormals(SXMesh& mesh) {
       return false;
     }
     if (corners == 3) {
-      for (u32 c = 0; c < 3; ++c, ++corner) setCornerNormal(mesh, normals, corner, readInt());
+      u32 triangle[3];
+      readInts(triangle, 3);
+      for (u32 c = 0; c < 3; ++c, ++corner) setCornerNormal(mesh, normals, corner, triangle[c]);
       continue;
     }
     if (!countFitsData(corners, 1)) return false;
     fan.set_used(corners);
-    for (u32 c = 0; c < corners; ++c) fan[c] = readInt();
+    readInts(fan.pointer(), corners);
     for (u32 j = 0; j + 2 < corners; ++j) {
       setCornerNormal(mesh, normals, corner++, fan[0]);
       setCornerNormal(mesh, normals, corner++, fan[j + 1]);

@@ -5,30 +5,56 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <new>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+struct FileLookupCache {
+  // A folder's entries in the order the system lists them (empty when it cannot be read).
+  std::unordered_map<std::string, std::vector<std::string>> folders;
+};
+
+FileLookupCache* createFileLookupCache() { return new (std::nothrow) FileLookupCache; }
+
+void freeFileLookupCache(FileLookupCache* cache) { delete cache; }
 
 static bool exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
 }
 
-// Finds `name` inside `dir` without regard to case; empty when there is no such entry.
-static std::string findInDirectory(const std::string& dir, const std::string& name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return std::string();
-  std::string found;
-  while (dirent* entry = readdir(d)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
-      found = entry->d_name;
-      break;
-    }
-  }
+// The entries of `dir` in the order the system lists them.
+static std::vector<std::string> readDirectory(const std::string& dir) {
+  std::vector<std::string> entries;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return entries;
+  while (dirent* entry = readdir(d)) entries.push_back(entry->d_name);
   closedir(d);
-  return found;
+  return entries;
+}
+
+// Finds `name` inside `dir` without regard to case (the first entry listed that matches);
+// empty when there is no such entry. A cache keeps what the folder holds.
+static std::string findInDirectory(const std::string& dir, const std::string& name, FileLookupCache* cache) {
+  std::vector<std::string> listed;
+  const std::vector<std::string>* entries = &listed;
+  if (cache) {
+    // "." and "./" are one folder.
+    const std::string key = dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+    auto known = cache->folders.find(key);
+    if (known == cache->folders.end()) known = cache->folders.emplace(key, readDirectory(dir)).first;
+    entries = &known->second;
+  } else {
+    listed = readDirectory(dir);
+  }
+  for (const std::string& entry : *entries)
+    if (strcasecmp(entry.c_str(), name.c_str()) == 0) return entry;
+  return std::string();
 }
 
 // Walks the path component by component, keeping each exact match or its case-insensitive twin.
-static bool matchWithoutCase(const std::string& path, std::string* result) {
+static bool matchWithoutCase(const std::string& path, std::string* result, FileLookupCache* cache) {
   std::string built;
   size_t pos = 0;
   if (!path.empty() && path[0] == '/') {
@@ -44,7 +70,7 @@ static bool matchWithoutCase(const std::string& path, std::string* result) {
     std::string candidate = built + part;
     if (part != "." && part != ".." && !exists(candidate)) {
       std::string dir = built.empty() ? std::string() : built;
-      std::string match = findInDirectory(dir.empty() ? "." : dir, part);
+      std::string match = findInDirectory(dir.empty() ? "." : dir, part, cache);
       if (match.empty()) return false;
       candidate = built + match;
     }
@@ -55,7 +81,7 @@ static bool matchWithoutCase(const std::string& path, std::string* result) {
   return true;
 }
 
-int resolveDataPath(const char* path, char* out, size_t outSize) {
+int resolveDataPath(const char* path, char* out, size_t outSize, FileLookupCache* cache) {
   if (!out || outSize == 0) return 0;
   out[0] = '\0';
   if (!path) return 0;
@@ -66,7 +92,7 @@ int resolveDataPath(const char* path, char* out, size_t outSize) {
   int found = 1;
   if (!exists(slashed)) {
     std::string matched;
-    if (matchWithoutCase(slashed, &matched) && exists(matched))
+    if (matchWithoutCase(slashed, &matched, cache) && exists(matched))
       chosen = matched;
     else
       found = 0;
@@ -84,8 +110,8 @@ int isRegularFile(const char* path) {
 
 int resolveDataFile(const char* name, char* out, size_t outSize) { return lookUpDataFile(name, out, outSize) == 1; }
 
-int lookUpDataFile(const char* name, char* out, size_t outSize) {
-  if (!resolveDataPath(name, out, outSize)) return 0;
+int lookUpDataFile(const char* name, char* out, size_t outSize, FileLookupCache* cache) {
+  if (!resolveDataPath(name, out, outSize, cache)) return 0;
   return isRegularFile(out) ? 1 : -1;
 }
 

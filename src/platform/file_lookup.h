@@ -6,10 +6,18 @@
 
 #include <cstddef>
 
+// What folders hold, for look-ups that run close together (the textures of one mesh file): a
+// folder searched without regard to case is read once and then remembered. Files made or
+// removed meanwhile may go unseen, so a cache lives only as long as one such task.
+struct FileLookupCache;
+FileLookupCache* createFileLookupCache();
+void freeFileLookupCache(FileLookupCache* cache);
+
 // Writes into `out` the path to open for `path`: the exact one when it exists, else the
 // case-insensitive match, else `path` with `/` separators. Returns 1 when a file or folder
 // exists there, 0 otherwise. `out` is always terminated; a result that does not fit gives 0.
-int resolveDataPath(const char* path, char* out, size_t outSize);
+// With a cache, the folders it has read are not read again.
+int resolveDataPath(const char* path, char* out, size_t outSize, FileLookupCache* cache = nullptr);
 
 // 1 when `path` names a plain file (not a folder, device or missing), else 0.
 int isRegularFile(const char* path);
@@ -21,7 +29,7 @@ int resolveDataFile(const char* name, char* out, size_t outSize);
 
 // The same with the three answers told apart: 1 a plain file, 0 nothing there (the engine may
 // still be asked, and says so), -1 something that must not reach the engine's loaders.
-int lookUpDataFile(const char* name, char* out, size_t outSize);
+int lookUpDataFile(const char* name, char* out, size_t outSize, FileLookupCache* cache = nullptr);
 
 // 1 when `path` names a folder, also through a link, else 0.
 int isDirectory(const char* path);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "scene/iff_run_index.h"
+
 namespace {
 
 // "Volq.World:" + an item name is formed here.
@@ -180,5 +182,7 @@ int bindIffChannels(IffScene* scene) {
     emitter->group = itemGroup(scene, emitter->name);
     if (emitter->group) bindItemChannels(emitter->group, emitter->channels);
   }
+  // The runs noted while the file was read become an index that sampling finds channels by.
+  finishIffRunIndex(scene->runIndex);
   return 0;
 }

@@ -1,7 +1,8 @@
 // iff_channels: after a load, finds every channel of an IFF scene by the exporter's naming
 // scheme of groups and channels and stores its offset in the record field reserved for it;
 // links object layers to their source objects and reads each surface's shader nodes.
-// A channel not found keeps 0 (no channel). Needs: iff_model.
+// A channel not found keeps 0 (no channel). Then completes the index of the channels' runs
+// that sampling uses. Needs: iff_model, iff_run_index.
 #pragma once
 
 #include "scene/iff_model.h"

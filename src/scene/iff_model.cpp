@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "scene/iff_reader.h"
+#include "scene/iff_run_index.h"
 #include "scene/iff_values.h"
 
 IffLoadState iffLoadState;
@@ -110,6 +111,8 @@ IffScene* loadIffScene(const char* path) {
     freeModelRecords(m);
     return nullptr;
   }
+  // Without memory for it, values are found by walking the runs.
+  m->runIndex = createIffRunIndex(m->stream);
   memset(&iffLoadState, 0, sizeof iffLoadState);
   iffLoadState.model = m;
   iffLoadState.objectCapacity = 4;
@@ -135,6 +138,7 @@ IffScene* loadIffScene(const char* path) {
 
 void freeIffScene(IffScene* model) {
   if (!model) return;
+  freeIffRunIndex(model->runIndex);
   freeMemoryStream(model->stream);
   freeModelRecords(model);
 }
@@ -171,7 +175,10 @@ int onIffChunk(MemoryStream* stream, int depth, uint32_t parentId, uint32_t chun
     case iffId("SOBJ"): onIffSceneObjectChunk(m, stream, chunkId, bodyOffset); break;
     case iffId("SURF"): onIffSurfaceChunk(m, stream, chunkId, bodyOffset); break;
     case iffId("CGRP"): onIffChannelGroupChunk(m, stream, chunkId, bodyOffset); break;
-    case iffId("CHAN"): onIffChannelChunk(m, stream, chunkId, bodyOffset); break;
+    case iffId("CHAN"):
+      if (chunkId == iffId("VALS")) iffRunIndexAddValues(m->runIndex, bodyOffset);
+      onIffChannelChunk(m, stream, chunkId, bodyOffset);
+      break;
     case iffId("PRPS"): onIffProperty(stream, bodyOffset, chunkId); break;
     default: break;
   }

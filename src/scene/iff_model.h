@@ -1,7 +1,8 @@
 // iff_model: the in-memory model of one IFF scene file, built by the chunk callback while the
 // reader walks the file. Names and string values point into the file image; channels are
-// offsets of "VALS" bodies in it (0: no channel). The image lives as long as the model.
-// Needs: memory_stream, iff_reader.
+// offsets of "VALS" bodies in it (0: no channel). The image lives as long as the model. The
+// channels' runs are noted for the run index as they are read. Needs: memory_stream,
+// iff_reader, iff_run_index.
 #pragma once
 
 #include <cstdint>
@@ -147,6 +148,8 @@ struct IffEmitter {
   IffChannelRef channels[ITEM_CHANNEL_COUNT];
 };
 
+struct IffRunIndex;
+
 struct IffScene {
   MemoryStream* stream;
   IffSceneInfo* scene;
@@ -163,6 +166,7 @@ struct IffScene {
   IffEmitter* emitters;
   int32_t groupCount;
   ChannelGroupNode* groups;
+  IffRunIndex* runIndex;  // made when the channels are bound; nullptr: values are walked to
 };
 
 // The process-wide state of the load that runs.

@@ -4,14 +4,14 @@
 #include <climits>
 #include <cmath>
 
-#include "scene/iff_values.h"
+#include "scene/iff_run_index.h"
 
 namespace {
 
 // The interpolation of one channel at a frame position.
 float blend(const IffScene* scene, IffChannelRef channel, IffFramePosition p) {
   float v0, v1;
-  iffValsPair(scene->stream, channel, p.i0, p.i1, &v0, &v1);
+  iffIndexedPair(scene, channel, p.i0, p.i1, &v0, &v1);
   float rest = 1.0f - p.frac;
   return float(v1 * p.frac + rest * v0);
 }
@@ -20,7 +20,7 @@ float blend(const IffScene* scene, IffChannelRef channel, IffFramePosition p) {
 void rotationSamples(const IffScene* scene, const IffChannelRef* channels, IffFramePosition p, float* a, float* b) {
   for (int c = 0; c < 3; ++c) {
     float v0, v1;
-    iffValsPair(scene->stream, channels[c], p.i0, p.i1, &v0, &v1);
+    iffIndexedPair(scene, channels[c], p.i0, p.i1, &v0, &v1);
     a[c] = float(v0 * RADIANS_TO_DEGREES);
     b[c] = float(v1 * RADIANS_TO_DEGREES);
   }
@@ -44,11 +44,20 @@ IffFramePosition iffFrameIndex(const IffScene* scene, float t) {
   if (f < 0.0f) f = 0.0f;
   float m = float(last);
   if (f > m) f = m;
+  IffFramePosition p;
+  if (last < (int64_t(1) << 24)) {
+    // The last frame is a float exactly, so f <= last: no clamp, and the fraction f - floor(f)
+    // is exact in float (the same bits as the division by hi - lo = 1 below; -0 gives +0).
+    p.i0 = int32_t(f);
+    float frac = f - float(p.i0);
+    p.frac = frac != 0.0f ? frac : 0.0f;
+    p.i1 = p.i0 + (frac != 0.0f);
+    return p;
+  }
   double lo = std::floor(double(f));
   double hi = std::ceil(double(f));
   if (hi > double(last)) hi = double(last);
   if (lo > double(last)) lo = double(last);
-  IffFramePosition p;
   p.frac = hi != lo ? float((f - lo) / (hi - lo)) : 0.0f;
   p.i0 = int32_t(lo);
   p.i1 = int32_t(hi);

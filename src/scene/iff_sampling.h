@@ -1,6 +1,7 @@
 // iff_sampling: turns a scene time into the two frames around it and samples IFF channels
 // there: one value, three values, or three rotation channels (radians) blended through
-// quaternions. Nothing is cached. Needs: iff_model, iff_values, rotation.
+// quaternions. Values come through the scene's run index. Needs: iff_model, iff_run_index,
+// rotation.
 #pragma once
 
 #include <cstdint>

@@ -84,53 +84,56 @@ const char* propValuePtr(const MemoryStream* s, uint32_t propOffset) {
 
 namespace {
 
-uint32_t load32(const uint8_t* b) {
-  return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
-}
-
-// The value of frame k in the sub-chunk at `at` (header included) whose frames start at `base`.
-float subChunkValue(const uint8_t* image, uint32_t at, uint32_t end, uint32_t id, uint32_t size, uint32_t base,
-                    int32_t k) {
-  if (id == iffId("VDAT")) {
-    uint64_t word = uint64_t(at) + 6 + 4 + 4 * uint64_t(uint32_t(k) - base);
-    if (word + 4 > at + 6 + uint64_t(size) || word + 4 > end) return 0.0f;
-    return asFloat(load32(image + word));
-  }
-  if (id == iffId("VRUN")) return size >= 8 && end - (at + 6) >= 8 ? asFloat(load32(image + at + 10)) : 0.0f;
+// What a frame in a run of another id reads.
+float foreignRunValue() {
   fputs("dumpvolq_ext_vals_get_value: Unknown Chunk !\n", stdout);
   return 0.0f;
 }
 
 }  // namespace
 
+float iffRunValue(const MemoryStream* s, uint32_t at, uint32_t end, uint32_t base, int32_t k) {
+  const uint8_t* image = s->state->image;
+  uint32_t id = iffBigU32(image + at);
+  uint32_t size = (uint32_t(image[at + 4]) << 8) | image[at + 5];
+  if (id == iffId("VDAT")) {
+    uint64_t word = uint64_t(at) + 6 + 4 + 4 * uint64_t(uint32_t(k) - base);
+    if (word + 4 > at + 6 + uint64_t(size) || word + 4 > end) return 0.0f;
+    return asFloat(iffBigU32(image + word));
+  }
+  if (id == iffId("VRUN")) return asFloat(iffRunConstantBits(image + at, end - at));
+  return foreignRunValue();
+}
+
+void iffValsWalk(const MemoryStream* s, uint32_t at, uint32_t end, uint32_t base, int32_t k0, int32_t k1, float* v0,
+                 float* v1) {
+  const uint8_t* image = s->state->image;
+  uint32_t total = base;
+  bool first = true;  // still looking for k0
+  for (;;) {
+    if (end - at < 6) return;
+    const uint32_t step = 6 + ((uint32_t(image[at + 4]) << 8) | image[at + 5]);
+    total += iffRunFrames(image + at, end - at);
+    if (first && k0 < int32_t(total)) {
+      *v0 = iffRunValue(s, at, end, base, k0);
+      first = false;
+    }
+    if (!first && k1 < int32_t(total)) {
+      *v1 = k1 == k0 ? *v0 : iffRunValue(s, at, end, base, k1);
+      return;
+    }
+    if (step >= end - at) return;
+    at += step;
+    base = total;
+  }
+}
+
 void iffValsPair(const MemoryStream* s, uint32_t valsOffset, int32_t k0, int32_t k1, float* v0, float* v1) {
   *v0 = *v1 = 0.0f;
   if (valsOffset < 2 || k0 < 0 || k1 < k0) return;
   uint32_t n = imageU16(s, valsOffset - 2);
   if (n == 0 || !inImage(s, valsOffset, n)) return;
-  const uint8_t* image = s->state->image;
-  uint32_t end = valsOffset + n;
-  uint32_t consumed = 0, total = 0, base = 0;
-  bool first = true;  // still looking for k0
-  for (;;) {
-    uint32_t at = valsOffset + consumed;
-    if (end - at < 6) return;
-    uint32_t id = load32(image + at);
-    uint32_t size = (uint32_t(image[at + 4]) << 8) | image[at + 5];
-    // The count word is read only inside the "VALS" body; a shorter foreign chunk counts 0.
-    total += end - (at + 6) >= 4 ? load32(image + at + 6) : 0;
-    if (first && k0 < int32_t(total)) {
-      *v0 = subChunkValue(image, at, end, id, size, base, k0);
-      first = false;
-    }
-    if (!first && k1 < int32_t(total)) {
-      *v1 = k1 == k0 ? *v0 : subChunkValue(image, at, end, id, size, base, k1);
-      return;
-    }
-    consumed += 6 + size;
-    base = total;
-    if (consumed >= n) return;
-  }
+  iffValsWalk(s, valsOffset, valsOffset + n, 0, k0, k1, v0, v1);
 }
 
 float dumpvolq_ext_vals_get_value(const MemoryStream* s, uint32_t valsOffset, int32_t k) {

@@ -9,7 +9,10 @@
 SurfaceRecord surfaceLoadBuffer[NOF_SURFACE_MAX];
 SurfaceRecord surfaceFrameBuffer[NOF_SURFACE_MAX];
 
-void evalSurfaceSlot(const IffScene* scene, const IffSurfaceSlot* m, SurfaceSlot* r, float t) {
+namespace {
+
+// One slot, in line in the loop over a surface's 39 slots (most of which hold no channel).
+inline void evalSlot(const IffScene* scene, const IffSurfaceSlot* m, SurfaceSlot* r, float t) {
   r->kind = m->kind;
   r->texImage = m->texImage;
   r->texProjection = m->texProjection;
@@ -42,6 +45,10 @@ void evalSurfaceSlot(const IffScene* scene, const IffSurfaceSlot* m, SurfaceSlot
   }
 }
 
+}  // namespace
+
+void evalSurfaceSlot(const IffScene* scene, const IffSurfaceSlot* m, SurfaceSlot* r, float t) { evalSlot(scene, m, r, t); }
+
 void fillSurfaceShaderPart(const IffScene* scene, const IffSurface* surface, SurfaceRecord* record, float t) {
   record->shaderFile = surface->shaderFile;
   record->vertexFunction = surface->vertexFunction;
@@ -64,7 +71,7 @@ void fillSurfaceRecords(const SceneHandle* handle, int32_t i, SurfaceRecord* rec
     const IffSurface* surface = &so->surfaces[s];
     SurfaceRecord* record = &records[s];
     record->name = surface->name;
-    for (int slot = 0; slot < SURFACE_SLOT_COUNT; ++slot) evalSurfaceSlot(scene, &surface->slots[slot], &record->slots[slot], t);
+    for (int slot = 0; slot < SURFACE_SLOT_COUNT; ++slot) evalSlot(scene, &surface->slots[slot], &record->slots[slot], t);
     record->hasShader = surface->hasShader;
     if (surface->hasShader) fillSurfaceShaderPart(scene, surface, record, t);
   }

@@ -96,6 +96,31 @@ TEST(XMaterials, TexturesAreFoundBesideTheFileAndWithoutRegardToCase) {
   }
 }
 
+// The folders searched for textures are read once per load: every texture of the load is still
+// found, and a texture put in the folder later is found by the next load.
+TEST(XMaterials, TexturesOfOneLoadShareTheFolderSearchAndTheNextLoadLooksAgain) {
+  const std::string dir = textureDirectory("x_texture_folders", {"Rock.PNG", "Sand.png"});
+  const std::string body =
+      "Mesh { " + std::string(kTriangle) + " MeshMaterialList { 3; 1; 0;; Material { " + kColours +
+      " TextureFilename { \"rock.png\"; } } Material { " + kColours + " TextureFilename { \"SAND.PNG\"; } }"
+      " Material { " + kColours + " TextureFilename { \"grass.png\"; } } } }";
+  const std::string path = writeTextFile(dir + "/mesh.x", xText(body));
+  std::filesystem::current_path(dir);
+  XLoaderHarness harness;
+  harness.device->getFileSystem()->changeWorkingDirectoryTo(dir.c_str());
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    scene::IAnimatedMesh* mesh = harness.device->getSceneManager()->getMesh(path.c_str());
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->getMeshBufferCount(), 3u);
+    EXPECT_EQ(textureName(mesh->getMeshBuffer(0)->getMaterial(), 0), "Rock.PNG");
+    EXPECT_EQ(textureName(mesh->getMeshBuffer(1)->getMaterial(), 0), "Sand.png");
+    EXPECT_EQ(textureName(mesh->getMeshBuffer(2)->getMaterial(), 0), load == 0 ? "" : "Grass.PNG");
+    harness.device->getSceneManager()->getMeshCache()->removeMesh(mesh);
+    if (load == 0) std::filesystem::copy_file("/usr/share/assimp/models/X/test.png", dir + "/Grass.PNG");
+  }
+}
+
 TEST(XMaterials, ListsReferToNamedMaterialsByEveryMatch) {
   const std::string body =
       "Material Twin { 1.0;0.0;0.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }\n"

@@ -3,6 +3,7 @@
 // through the scene manager and by the engine's own loader on a second device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "x_test_support.h"
@@ -12,6 +13,10 @@ using namespace irr;
 namespace {
 
 const std::string kModelDir = "/usr/share/assimp/models/X/";
+
+const char* const kAllFiles[] = {"test.x",         "test_cube_text.x", "test_cube_binary.x",
+                                 "fromtruespace_bin32.x", "kwxport_test_cubewithvcolors.x",
+                                 "anim_test.x",    "Testwuson.X",      "BCN_Epileptic.X"};
 
 // The first vertex colour of each buffer.
 std::vector<video::SColor> firstColors(scene::IAnimatedMesh* mesh) {
@@ -24,22 +29,29 @@ std::vector<video::SColor> firstColors(scene::IAnimatedMesh* mesh) {
   return colors;
 }
 
+// One real file as the system's loader (on `ours`) and the engine's own loader read it.
+struct BothLoads {
+  scene::IAnimatedMesh* ours;
+  scene::IAnimatedMesh* engines;
+};
+BothLoads loadBoth(const char* name, XLoaderHarness& ours, IrrlichtDevice* engine) {
+  const std::string path = kModelDir + name;
+  return {ours.device->getSceneManager()->getMesh(path.c_str()), engine->getSceneManager()->getMesh(path.c_str())};
+}
+
 }  // namespace
 
 // Both loaders agree on buffers, vertex and index counts, bounds, frames and joints. Colours
 // differ where a Part says so: a float colour becomes 8 bits by truncation here, while the
 // engine's loader rounds, so each channel of ours is the engine's or one below it.
 TEST(XRealFiles, MatchTheEnginesOwnLoader) {
-  const char* files[] = {"test.x",         "test_cube_text.x", "test_cube_binary.x",
-                         "fromtruespace_bin32.x", "kwxport_test_cubewithvcolors.x",
-                         "anim_test.x",    "Testwuson.X",      "BCN_Epileptic.X"};
   IrrlichtDevice* engine = createEngineOnlyDevice();
-  for (const char* name : files) {
+  for (const char* name : kAllFiles) {
     SCOPED_TRACE(name);
-    const std::string path = kModelDir + name;
     XLoaderHarness ours;
-    scene::IAnimatedMesh* a = ours.device->getSceneManager()->getMesh(path.c_str());
-    scene::IAnimatedMesh* b = engine->getSceneManager()->getMesh(path.c_str());
+    const BothLoads both = loadBoth(name, ours, engine);
+    scene::IAnimatedMesh* a = both.ours;
+    scene::IAnimatedMesh* b = both.engines;
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     const XMeshSummary sa = summarize(a), sb = summarize(b);
@@ -61,6 +73,45 @@ TEST(XRealFiles, MatchTheEnginesOwnLoader) {
       }
     }
   }
+  engine->drop();
+}
+
+// Animated files, skinned at three frames (on and between keys): every vertex stands where the
+// engine's own loader puts it, so that a joint turned the wrong way (or moved, or scaled) shows.
+TEST(XRealFiles, SkinnedPositionsMatchTheEnginesOwnLoader) {
+  IrrlichtDevice* engine = createEngineOnlyDevice();
+  int animated = 0;
+  for (const char* name : kAllFiles) {
+    SCOPED_TRACE(name);
+    XLoaderHarness ours;
+    const BothLoads both = loadBoth(name, ours, engine);
+    scene::IAnimatedMesh* a = both.ours;
+    scene::IAnimatedMesh* b = both.engines;
+    ASSERT_TRUE(a && b);
+    if (b->getMeshType() != scene::EAMT_SKINNED || b->getFrameCount() <= 1) continue;
+    ASSERT_EQ(a->getMeshType(), scene::EAMT_SKINNED);
+    ++animated;
+    const f32 last = (f32)(b->getFrameCount() - 1);
+    const core::vector3df extent = b->getBoundingBox().getExtent();
+    const f32 tolerance = 1e-4f * std::max(1.0f, std::max(extent.X, std::max(extent.Y, extent.Z)));
+    for (f32 frame : {last * 0.25f + 0.5f, last * 0.5f, last}) {
+      SCOPED_TRACE("frame " + std::to_string(frame));
+      const std::vector<core::vector3df> pa = skinnedPositions(static_cast<scene::ISkinnedMesh*>(a), frame);
+      const std::vector<core::vector3df> pb = skinnedPositions(static_cast<scene::ISkinnedMesh*>(b), frame);
+      ASSERT_EQ(pa.size(), pb.size());
+      f32 worst = 0;
+      size_t worstVertex = 0;
+      for (size_t i = 0; i < pa.size(); ++i) {
+        if (pa[i].getDistanceFrom(pb[i]) > worst) {
+          worst = pa[i].getDistanceFrom(pb[i]);
+          worstVertex = i;
+        }
+      }
+      EXPECT_LE(worst, tolerance) << "vertex " << worstVertex;
+    }
+  }
+  // anim_test.x and BCN_Epileptic.X; both loaders give Testwuson.X no frames.
+  EXPECT_EQ(animated, 2);
   engine->drop();
 }
 

@@ -48,6 +48,31 @@ IrrlichtDevice* createEngineOnlyDevice() {
   return createDeviceEx(params);
 }
 
+scene::ISkinnedMesh* loadWithEnginesLoader(IrrlichtDevice* engine, const std::string& image) {
+  scene::ISceneManager* smgr = engine->getSceneManager();
+  for (u32 i = 0; i < smgr->getMeshLoaderCount(); ++i) {
+    scene::IMeshLoader* loader = smgr->getMeshLoader(i);
+    if (!loader->isALoadableFileExtension("mesh.x")) continue;
+    io::IReadFile* file = engine->getFileSystem()->createMemoryReadFile(
+        (void*)image.data(), (s32)image.size(), "mesh.x", false);
+    scene::IAnimatedMesh* mesh = loader->createMesh(file);
+    file->drop();
+    return static_cast<scene::ISkinnedMesh*>(mesh);
+  }
+  return nullptr;
+}
+
+std::vector<core::vector3df> skinnedPositions(scene::ISkinnedMesh* mesh, f32 frame) {
+  mesh->animateMesh(frame, 1.0f);
+  mesh->skinMesh();
+  std::vector<core::vector3df> positions;
+  for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i) {
+    scene::IMeshBuffer* buffer = mesh->getMeshBuffer(i);
+    for (u32 v = 0; v < buffer->getVertexCount(); ++v) positions.push_back(buffer->getPosition(v));
+  }
+  return positions;
+}
+
 XMeshSummary summarize(scene::IAnimatedMesh* mesh) {
   XMeshSummary summary;
   for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i) {

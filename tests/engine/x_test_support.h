@@ -55,6 +55,14 @@ struct XLoaderHarness {
 // A null-driver device with only the engine's own loaders (quiet).
 irr::IrrlichtDevice* createEngineOnlyDevice();
 
+// Loads a .x image with the engine's own loader of `engine` (made by createEngineOnlyDevice);
+// the caller drops the mesh. Null when refused.
+irr::scene::ISkinnedMesh* loadWithEnginesLoader(irr::IrrlichtDevice* engine, const std::string& image);
+
+// Every buffer's vertex positions, buffer after buffer, once the mesh is animated to `frame`
+// (animateMesh with blend 1) and skinned.
+std::vector<irr::core::vector3df> skinnedPositions(irr::scene::ISkinnedMesh* mesh, irr::f32 frame);
+
 // Counts of one loaded mesh that the engine's loader can be compared on.
 struct XMeshSummary {
   std::vector<std::pair<irr::u32, irr::u32>> buffers;  // vertex and index count per buffer

@@ -50,4 +50,31 @@ TEST(FileLookup, RelativeNamesAndSmallBuffers) {
   std::filesystem::current_path(old);
 }
 
+// A cache reads a folder once: names resolve as without it, and a file made after its folder
+// was read stays unseen by that cache (a new one sees it).
+TEST(FileLookup, ACacheReadsEachFolderOnce) {
+  std::string dir = scratchDirectory("file_lookup_cache");
+  std::filesystem::create_directories(dir + "/Maps");
+  writeTextFile(dir + "/Maps/Stone.PNG", "p");
+  FileLookupCache* cache = createFileLookupCache();
+  ASSERT_NE(cache, nullptr);
+  const std::string names[] = {dir + "/maps/stone.png", dir + "\\MAPS\\STONE.png", dir + "/Maps/Stone.PNG",
+                               dir + "/maps/missing.png", dir + "/nowhere/stone.png"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    char plain[512], cached[512];
+    EXPECT_EQ(resolveDataPath(name.c_str(), cached, sizeof cached, cache),
+              resolveDataPath(name.c_str(), plain, sizeof plain));
+    EXPECT_STREQ(cached, plain);
+  }
+  writeTextFile(dir + "/Maps/Wood.PNG", "p");
+  char out[512];
+  EXPECT_EQ(resolveDataPath((dir + "/maps/wood.png").c_str(), out, sizeof out, cache), 0);
+  freeFileLookupCache(cache);
+  cache = createFileLookupCache();
+  EXPECT_EQ(resolveDataPath((dir + "/maps/wood.png").c_str(), out, sizeof out, cache), 1);
+  EXPECT_EQ(std::string(out), dir + "/Maps/Wood.PNG");
+  freeFileLookupCache(cache);
+}
+
 }  // namespace

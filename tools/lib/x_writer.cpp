@@ -16,7 +16,7 @@ void appendFormat(std::string* out, const char* format, double a, double b, doub
   *out += line;
 }
 
-void appendGridMesh(std::string* out, int index, int side) {
+void appendGridMesh(std::string* out, int index, int side, const char* textureStem) {
   const int vertices = side * side;
   const int faces = 2 * (side - 1) * (side - 1);
   char line[128];
@@ -56,7 +56,12 @@ void appendGridMesh(std::string* out, int index, int side) {
   *out += "}\n";
   *out += "MeshMaterialList {\n1;\n1;\n0;;\n";
   *out += "Material {\n0.800000;0.600000;0.400000;1.000000;;\n12.000000;\n";
-  *out += "0.500000;0.500000;0.500000;;\n0.000000;0.000000;0.000000;;\n}\n}\n}\n";
+  *out += "0.500000;0.500000;0.500000;;\n0.000000;0.000000;0.000000;;\n";
+  if (textureStem) {
+    std::snprintf(line, sizeof line, "TextureFilename {\n\"%s%d.png\";\n}\n", textureStem, index);
+    *out += line;
+  }
+  *out += "}\n}\n}\n";
 }
 
 // Binary token ids of the published encoding.
@@ -124,12 +129,12 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 
 }  // namespace
 
-std::string xGridText(int meshCount, int side) {
+std::string xGridText(int meshCount, int side, const char* textureStem) {
   std::string out = "xof 0303txt 0032\n";
   out += "Frame grid {\nFrameTransformMatrix {\n";
   out += "1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,";
   out += "0.000000,0.000000,1.000000,0.000000,0.000000,0.000000,0.000000,1.000000;;\n}\n";
-  for (int m = 0; m < meshCount; ++m) appendGridMesh(&out, m, side);
+  for (int m = 0; m < meshCount; ++m) appendGridMesh(&out, m, side, textureStem);
   out += "}\n";
   return out;
 }

@@ -8,8 +8,9 @@
 namespace volq_tools {
 
 // A text .x file ("xof 0303txt 0032") with one frame holding `meshCount` square grid meshes
-// of side x side vertices each, with normals, texture coordinates and one material.
-std::string xGridText(int meshCount, int side);
+// of side x side vertices each, with normals, texture coordinates and one material. With a
+// `textureStem`, mesh i's material names the texture "<stem><i>.png".
+std::string xGridText(int meshCount, int side, const char* textureStem = nullptr);
 
 // The same content in the binary encoding with 4- or 8-byte floats.
 std::string xTextToBinary(const std::string& text, int floatSize);
