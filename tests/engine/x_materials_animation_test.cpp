@@ -113,9 +113,10 @@ TEST(XMaterials, TexturesOfOneLoadShareTheFolderSearchAndTheNextLoadLooksAgain) 
     scene::IAnimatedMesh* mesh = harness.device->getSceneManager()->getMesh(path.c_str());
     ASSERT_NE(mesh, nullptr);
     ASSERT_EQ(mesh->getMeshBufferCount(), 3u);
-    EXPECT_EQ(textureName(mesh->getMeshBuffer(0)->getMaterial(), 0), "Rock.PNG");
-    EXPECT_EQ(textureName(mesh->getMeshBuffer(1)->getMaterial(), 0), "Sand.png");
-    EXPECT_EQ(textureName(mesh->getMeshBuffer(2)->getMaterial(), 0), load == 0 ? "" : "Grass.PNG");
+    // Found on disk without regard to case, each texture carries the name the file writes.
+    EXPECT_EQ(textureName(mesh->getMeshBuffer(0)->getMaterial(), 0), "rock.png");
+    EXPECT_EQ(textureName(mesh->getMeshBuffer(1)->getMaterial(), 0), "SAND.PNG");
+    EXPECT_EQ(textureName(mesh->getMeshBuffer(2)->getMaterial(), 0), load == 0 ? "" : "grass.png");
     harness.device->getSceneManager()->getMeshCache()->removeMesh(mesh);
     if (load == 0) std::filesystem::copy_file("/usr/share/assimp/models/X/test.png", dir + "/Grass.PNG");
   }
