@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Writes into `out` the path to open for `path`: the exact one when it exists, else the
 // case-insensitive match, else `path` with `/` separators. Returns 1 when a file or folder
@@ -13,3 +14,15 @@ int resolveDataPath(const char* path, char* out, size_t outSize);
 
 // 1 when `path` names a plain file (not a folder, device or missing), else 0.
 int isRegularFile(const char* path);
+
+// Why readPlainFile gave no text.
+enum PlainFileRead {
+  PLAIN_FILE_READ = 0,
+  PLAIN_FILE_UNREADABLE,   // missing, or it could not be opened or read
+  PLAIN_FILE_NOT_PLAIN,    // a folder, device, pipe or socket: never opened
+  PLAIN_FILE_TOO_LARGE,    // more than the caller takes
+};
+
+// Reads the whole plain file at `path` (used as given) into `text` when it holds at most
+// `maxBytes` bytes; `text` is empty unless the result is PLAIN_FILE_READ.
+PlainFileRead readPlainFile(const char* path, size_t maxBytes, std::string* text);
