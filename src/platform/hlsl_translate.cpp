@@ -1,4 +1,5 @@
-// hlsl_translate: HLSL -> SPIR-V (glslang) -> GLSL 1.20 (SPIRV-Cross) and the entry wrapper.
+// hlsl_translate: HLSL -> SPIR-V (glslang) -> GLSL 1.20 (SPIRV-Cross) in a contained child,
+// then the entry wrapper in the program.
 #include "platform/hlsl_translate.h"
 
 #include <glslang/Public/ResourceLimits.h>
@@ -10,13 +11,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <memory>
+#include <new>
 #include <set>
-#include <sstream>
 
+#include "platform/contained_run.h"
 #include "platform/file_lookup.h"
+#include "platform/hlsl_compiler_reply.h"
 
 namespace {
 
@@ -34,13 +35,6 @@ struct InterfaceVariable {
   int components = 0;  // 1 to 4
 };
 
-struct SamplerDeclaration {
-  uint32_t id;
-  std::string hlslName;
-  std::string glslName;
-  int registerIndex;  // -1 without a register
-};
-
 // A block of globals with the HLSL names of its members.
 struct GlobalBlock {
   uint32_t type;
@@ -52,10 +46,8 @@ struct StageResult {
   std::string glsl;  // SPIRV-Cross's text with the entry renamed and the globals made uniforms
   std::vector<InterfaceVariable> inputs;
   std::vector<InterfaceVariable> outputs;
-  std::vector<SamplerDeclaration> samplers;
-  std::vector<GlobalBlock> blocks;
+  std::vector<HlslSamplerDeclaration> samplers;
   std::vector<std::pair<std::string, std::string>> renamed;  // HLSL name, GLSL name
-  bool usesTargetHeight = false;
 };
 
 const char* const kEntryName = "volq_entry";
@@ -110,14 +102,20 @@ class FileIncluder : public glslang::TShader::Includer {
   }
 
  private:
+  // A plain file of bounded size; anything else is refused with the reason glslang shows.
   IncludeResult* open(const std::string& name) {
     char resolved[4096];
     if (!resolveDataPath(name.c_str(), resolved, sizeof resolved)) return nullptr;
-    std::ifstream in(resolved, std::ios::binary);
-    if (!in) return nullptr;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string* text = new std::string(buffer.str());
+    std::string* text = new std::string;
+    PlainFileRead read = readPlainFile(resolved, SHADER_SOURCE_MAX_BYTES, text);
+    if (read != PLAIN_FILE_READ) {
+      std::string quoted = "'" + std::string(resolved) + "'";
+      if (read == PLAIN_FILE_NOT_PLAIN) *text = quoted + " is not a plain file; refused";
+      else if (read == PLAIN_FILE_TOO_LARGE)
+        *text = quoted + " is larger than " + std::to_string(SHADER_SOURCE_MAX_BYTES) + " bytes; refused";
+      else *text = quoted + " cannot be read";
+      return new IncludeResult(std::string(), text->data(), text->size(), text);
+    }
     size_t skip = byteOrderMarkLength(text->data(), text->size());
     return new IncludeResult(resolved, text->data() + skip, text->size() - skip, text);
   }
@@ -214,7 +212,8 @@ void readMatricesRowByRow(spirv_cross::ParsedIR& ir, uint32_t structType, std::s
 // Prepares the parsed program for the wrapper: entry inputs and outputs become plain globals
 // named by their ids, the globals' blocks get names the wrapper can find, and local
 // names are dropped so that no local can hide a uniform of the same HLSL name.
-int prepareInterface(spirv_cross::ParsedIR& ir, StageResult* result, const char* fileName, std::string* errors) {
+int prepareInterface(spirv_cross::ParsedIR& ir, HlslCompiledStage* result, std::vector<uint32_t>* samplerIds,
+                     std::vector<GlobalBlock>* globalBlocks, const char* fileName, std::string* errors) {
   using namespace spirv_cross;
   int blocks = 0;
   ir.for_each_typed_id<SPIRFunction>([&](uint32_t id, SPIRFunction& function) {
@@ -230,9 +229,9 @@ int prepareInterface(spirv_cross::ParsedIR& ir, StageResult* result, const char*
     } else if ((variable.storage == spv::StorageClassInput || variable.storage == spv::StorageClassOutput) &&
                !meta.builtin) {
       bool input = variable.storage == spv::StorageClassInput;
-      InterfaceVariable v;
-      v.semantic = parseSemantic(meta.hlsl_semantic);
-      v.components = (int)type.vecsize;
+      HlslInterfaceVariable v;
+      v.semantic = meta.hlsl_semantic;
+      v.components = (int32_t)type.vecsize;
       v.global = std::string(input ? "volq_in_" : "volq_out_") + std::to_string(id);
       if (type.basetype != SPIRType::Float || type.columns != 1 || !type.array.empty()) {
         *errors += std::string(fileName) + ": the " + (input ? "input" : "output") + " with semantic '" +
@@ -252,7 +251,7 @@ int prepareInterface(spirv_cross::ParsedIR& ir, StageResult* result, const char*
       readMatricesRowByRow(ir, type.self, &seen);
       GlobalBlock block{type.self, {}};
       for (const auto& member : ir.meta[type.self].members) block.memberNames.push_back(member.alias);
-      result->blocks.push_back(block);
+      globalBlocks->push_back(block);
     } else if (variable.storage == spv::StorageClassUniformConstant) {
       if (type.basetype != SPIRType::SampledImage) {
         *errors += std::string(fileName) + ": '" + ir.get_name(id) +
@@ -260,7 +259,8 @@ int prepareInterface(spirv_cross::ParsedIR& ir, StageResult* result, const char*
         ++failures;
         return;
       }
-      result->samplers.push_back({id, ir.get_name(id), std::string(), -1});
+      samplerIds->push_back(id);
+      result->samplers.push_back({ir.get_name(id), std::string(), -1});
     }
   });
   return failures ? -1 : 0;
@@ -295,13 +295,15 @@ int makePlainUniforms(std::string* glsl) {
   }
 }
 
-// SPIR-V to GLSL 1.20 text with the entry point renamed, ready for the wrapper.
-int crossCompile(std::vector<uint32_t> spirv, StageResult* result, const char* fileName, std::string* errors) {
+// SPIR-V to GLSL 1.20 text with the interface the wrapper needs.
+int crossCompile(std::vector<uint32_t> spirv, HlslCompiledStage* result, const char* fileName, std::string* errors) {
   using namespace spirv_cross;
   Parser parser(std::move(spirv));
   parser.parse();
   ParsedIR ir = std::move(parser.get_parsed_ir());
-  if (prepareInterface(ir, result, fileName, errors) != 0) return -1;
+  std::vector<uint32_t> samplerIds;
+  std::vector<GlobalBlock> blocks;
+  if (prepareInterface(ir, result, &samplerIds, &blocks, fileName, errors) != 0) return -1;
   CompilerGLSL compiler(std::move(ir));
   CompilerGLSL::Options options;
   options.version = 120;
@@ -312,16 +314,117 @@ int crossCompile(std::vector<uint32_t> spirv, StageResult* result, const char* f
   compiler.set_common_options(options);
   result->glsl = compiler.compile();
   // Names that are reserved in GLSL come out changed; the callers' names must still reach them.
-  for (const GlobalBlock& block : result->blocks)
+  for (const GlobalBlock& block : blocks)
     for (uint32_t i = 0; i < block.memberNames.size(); ++i) {
       const std::string& glslName = compiler.get_member_name(block.type, i);
       if (glslName != block.memberNames[i]) result->renamed.push_back({block.memberNames[i], glslName});
     }
-  for (SamplerDeclaration& sampler : result->samplers) {
-    sampler.glslName = compiler.get_name(sampler.id);
+  for (size_t i = 0; i < samplerIds.size(); ++i) {
+    HlslSamplerDeclaration& sampler = result->samplers[i];
+    sampler.glslName = compiler.get_name(samplerIds[i]);
     if (sampler.glslName != sampler.hlslName) result->renamed.push_back({sampler.hlslName, sampler.glslName});
   }
+  return 0;
+}
 
+// Compiles one program as far as the compiler goes.
+int compileStage(const HlslStageSource* source, EShLanguage stage, HlslCompiledStage* result, std::string* errors) {
+  std::vector<uint32_t> spirv;
+  std::map<std::string, int> registers;
+  std::string name = fileNameOf(source);
+  if (compileToSpirv(source, stage, &spirv, &registers, errors) != 0) return -1;
+  if (crossCompile(std::move(spirv), result, name.c_str(), errors) != 0) return -1;
+  for (HlslSamplerDeclaration& sampler : result->samplers) {
+    auto found = registers.find(sampler.hlslName);
+    if (found != registers.end()) sampler.registerIndex = found->second;
+  }
+  return 0;
+}
+
+struct CompileJob {
+  const HlslStageSource* vertex;
+  const HlslStageSource* pixel;
+};
+
+// The compiler child's work: both programs through glslang and SPIRV-Cross, answered as bytes.
+void compileInChild(void* context, std::string* bytes) {
+  const CompileJob* job = static_cast<const CompileJob*>(context);
+  HlslCompilerReply reply;
+  try {
+    reply.result = 0;
+    if (job->vertex && compileStage(job->vertex, EShLangVertex, &reply.vertex, &reply.errors) != 0) reply.result = -1;
+    if (reply.result == 0 && job->pixel && compileStage(job->pixel, EShLangFragment, &reply.pixel, &reply.errors) != 0)
+      reply.result = -1;
+  } catch (const std::bad_alloc&) {
+    throw;  // the child reports its memory limit
+  } catch (const std::exception& e) {
+    reply.errors += std::string("HLSL translation failed: ") + e.what() + "\n";
+    reply.result = -1;
+  }
+  writeHlslCompilerReply(reply, bytes);
+}
+
+// glslang builds its built-in symbols at the first compile of each stage. Built once here, on a
+// fixed program, they are in every compiler child from the start.
+void prepareCompiler() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  static const char kProgram[] = "float4 v(float4 p : POSITION) : POSITION { return p; }\nfloat4 f() : COLOR { return 1; }\n";
+  HlslStageSource vertex = {kProgram, sizeof kProgram - 1, "built-in", "v", "vs_2_0"};
+  HlslStageSource pixel = {kProgram, sizeof kProgram - 1, "built-in", "f", "ps_2_0"};
+  CompileJob job = {&vertex, &pixel};
+  std::string ignored;
+  try {
+    compileInChild(&job, &ignored);
+  } catch (...) {
+  }
+}
+
+// A compile may take this long and this much memory beyond the program's own; a 1 MiB source
+// needs about 0.7 s and 130 MiB.
+const ContainmentLimits kCompilerLimits = {5000, 256ull << 20, 16u << 20};
+
+// The files of a translation for messages: 'a.hlsl', or 'a.vsh' and 'b.psh'.
+std::string quotedFileNames(const HlslStageSource* vertex, const HlslStageSource* pixel) {
+  std::string first = "'" + fileNameOf(vertex ? vertex : pixel) + "'";
+  if (vertex && pixel && fileNameOf(vertex) != fileNameOf(pixel)) return first + " and '" + fileNameOf(pixel) + "'";
+  return first;
+}
+
+// Runs the compiler in its child; 0 with its answer, or -1 with why not.
+int compileContained(const HlslStageSource* vertex, const HlslStageSource* pixel, HlslCompilerReply* reply,
+                     std::string* errors) {
+  prepareCompiler();
+  CompileJob job = {vertex, pixel};
+  std::string bytes;
+  ContainedOutcome outcome = runContained(compileInChild, &job, kCompilerLimits, &bytes);
+  if (outcome != CONTAINED_DONE) {
+    *errors += "the shader compiler failed on " + quotedFileNames(vertex, pixel) + " (" +
+               containedOutcomeText(outcome) + ")\n";
+    return -1;
+  }
+  if (readHlslCompilerReply(bytes.data(), bytes.size(), reply) != 0) {
+    *errors += "the shader compiler's answer for " + quotedFileNames(vertex, pixel) + " cannot be read\n";
+    return -1;
+  }
+  if (reply->result != 0) {
+    *errors += reply->errors;
+    return -1;
+  }
+  return 0;
+}
+
+// The compiler's program made ready for the wrapper: semantics read, globals made plain
+// uniforms, the entry renamed.
+int finishStage(const HlslCompiledStage& compiled, StageResult* result, const char* fileName, std::string* errors) {
+  result->glsl = compiled.glsl;
+  for (const HlslInterfaceVariable& v : compiled.inputs)
+    result->inputs.push_back({parseSemantic(v.semantic), v.global, v.components});
+  for (const HlslInterfaceVariable& v : compiled.outputs)
+    result->outputs.push_back({parseSemantic(v.semantic), v.global, v.components});
+  result->samplers = compiled.samplers;
+  result->renamed = compiled.renamed;
   std::string entry = "\nvoid main()\n";
   size_t at = result->glsl.find(entry);
   if (at == std::string::npos || result->glsl.find(entry, at + 1) != std::string::npos ||
@@ -330,21 +433,6 @@ int crossCompile(std::vector<uint32_t> spirv, StageResult* result, const char* f
     return -1;
   }
   result->glsl.replace(result->glsl.find(entry), entry.size(), std::string("\nvoid ") + kEntryName + "()\n");
-  return 0;
-}
-
-// Compiles one program all the way to its wrapper-ready GLSL.
-int translateStage(const HlslStageSource* source, EShLanguage stage, StageResult* result, std::string* errors) {
-  std::vector<uint32_t> spirv;
-  std::map<std::string, int> registers;
-  std::string name = fileNameOf(source);
-  const char* fileName = name.c_str();
-  if (compileToSpirv(source, stage, &spirv, &registers, errors) != 0) return -1;
-  if (crossCompile(std::move(spirv), result, fileName, errors) != 0) return -1;
-  for (SamplerDeclaration& sampler : result->samplers) {
-    auto found = registers.find(sampler.hlslName);
-    if (found != registers.end()) sampler.registerIndex = found->second;
-  }
   return 0;
 }
 
@@ -514,7 +602,7 @@ void assignSamplerUnits(const std::vector<std::pair<const HlslStageSource*, Stag
   std::map<std::string, int> registers;
   std::vector<std::pair<size_t, std::string>> unregistered;
   for (const auto& stage : stages) {
-    for (const SamplerDeclaration& sampler : stage.second->samplers) {
+    for (const HlslSamplerDeclaration& sampler : stage.second->samplers) {
       if (registers.count(sampler.glslName)) continue;
       registers[sampler.glslName] = sampler.registerIndex;
       if (sampler.registerIndex < 0)
@@ -547,15 +635,17 @@ int translate(const HlslStageSource* vertex, const HlslStageSource* pixel, HlslT
                "' is not a Direct3D 9 one (ps_1_1 to ps_3_0)\n";
     return -1;
   }
+  HlslCompilerReply compiled;
+  if (compileContained(vertex, pixel, &compiled, errors) != 0) return -1;
   StageResult vertexStage, pixelStage;
   std::vector<std::pair<const HlslStageSource*, StageResult*>> stages;
   if (vertex) {
-    if (translateStage(vertex, EShLangVertex, &vertexStage, errors) != 0) return -1;
+    if (finishStage(compiled.vertex, &vertexStage, fileNameOf(vertex).c_str(), errors) != 0) return -1;
     stages.push_back({vertex, &vertexStage});
   }
   std::set<std::string> pixelVaryings;
   if (pixel) {
-    if (translateStage(pixel, EShLangFragment, &pixelStage, errors) != 0) return -1;
+    if (finishStage(compiled.pixel, &pixelStage, fileNameOf(pixel).c_str(), errors) != 0) return -1;
     if (writePixelMain(pixelStage, fileNameOf(pixel).c_str(), &out->pixelGlsl, &pixelVaryings, out, errors) != 0) return -1;
     stages.push_back({pixel, &pixelStage});
   }
