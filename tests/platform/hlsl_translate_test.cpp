@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/hlsl_translate.h"
+#include "platform/shader_compile.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -119,6 +120,33 @@ TEST(HlslTranslate, IncludesThatAreNoPlainShaderFilesAreRefused) {
       EXPECT_EQ(-1, t.result) << c.include;
       EXPECT_NE(std::string::npos, t.errors.find(c.message)) << c.include << ": " << t.errors;
     }
+  }
+}
+
+// The shader files themselves: read only when they are plain files of bounded size.
+TEST(HlslTranslate, ShaderFilesThatAreNoPlainFilesAreRefused) {
+  std::string dir = scratchDirectory("hlsl_translate_plain_files");
+  std::filesystem::create_directories(dir + "/folder.hlsl");
+  ASSERT_EQ(mkfifo((dir + "/pipe.hlsl").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir + "/zero.hlsl");
+  writeTextFile(dir + "/huge.hlsl", std::string(SHADER_SOURCE_MAX_BYTES + 1, ' '));
+  struct Case {
+    std::string file;
+    std::string trace;
+  } cases[] = {
+      {dir + "/folder.hlsl", "Shader file '" + dir + "/folder.hlsl' is not a plain file; refused"},
+      {dir + "/pipe.hlsl", "Shader file '" + dir + "/pipe.hlsl' is not a plain file; refused"},
+      {dir + "/zero.hlsl", "Shader file '" + dir + "/zero.hlsl' is not a plain file; refused"},
+      {dir + "/huge.hlsl", "Shader file '" + dir + "/huge.hlsl' is larger than 1048576 bytes; refused"},
+      {dir + "/absent.hlsl", "Could not open shader file '" + dir + "/absent.hlsl'"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "stale";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(-1, readShaderFile(c.file.c_str(), &text)) << c.file;
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find(c.trace)) << out;
+    EXPECT_EQ("", text) << c.file;
   }
 }
 
