@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ pkg-config libirrlicht-dev libiniparser-dev libg
   libbenchmark-dev libsdl2-mixer-dev gcab libmspack-dev glslang-dev glslang-tools spirv-cross
   libspirv-cross-c-shared-dev libxrandr-dev libgl-dev libx11-dev xvfb xauth libgl1-mesa-dri)
 if [ "${1:-}" = "--test" ]; then
-  packages+=(cabextract assimp-testmodels libirrlicht-doc clang-14 libclang-rt-14-dev)
+  packages+=(cabextract assimp-testmodels libirrlicht-doc clang-14 libclang-rt-14-dev libegl-dev)
 fi
 
 missing=()
