@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds Volq, its tests, tools and benchmarks into build/.
+# Configures Volq into build/ and builds the targets named (scripts/build.sh volq), or everything:
+# the program, its tests, tools and benchmarks. One build directory serves both: what was built
+# for playing is reused when the tests build the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build build -j"$(nproc)" "${targets[@]}"

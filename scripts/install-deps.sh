@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Volq needs that are not installed yet.
-# --test adds what the tests need (virtual X server, real .x files, engine media, fuzzing).
+# --test adds what the tests need (virtual X server, real .x files, engine media, fuzzing);
+# --media adds what examples/sample/make-media.sh needs (the MP3 encoder lame).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libirrlicht-dev libiniparser-dev libgtest-dev
   libbenchmark-dev libsdl2-mixer-dev gcab libmspack-dev glslang-dev glslang-tools spirv-cross
   libspirv-cross-c-shared-dev libxrandr-dev libgl-dev libx11-dev xvfb xauth libgl1-mesa-dri)
-if [ "${1:-}" = "--test" ]; then
-  packages+=(cabextract assimp-testmodels libirrlicht-doc clang-14 libclang-rt-14-dev libegl-dev)
-fi
+for option in "$@"; do
+  case "$option" in
+    --test) packages+=(cabextract assimp-testmodels libirrlicht-doc clang-14 libclang-rt-14-dev libegl-dev) ;;
+    --media) packages+=(lame) ;;
+    *) echo "usage: $0 [--test] [--media]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Volq and plays the bundled sample demo.
+# Installs what is missing, builds the program (not the tests and benchmarks) and plays the
+# bundled sample demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh volq  # only the program: the sample's files are committed
 cd examples/sample
 if [ -n "${DISPLAY:-}" ]; then
   ../../build/volq sample.demo.ini

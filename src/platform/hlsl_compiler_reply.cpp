@@ -13,14 +13,6 @@ struct ByteWriter {
     put((int32_t)text.size());
     out->append(text);
   }
-  void put(const std::pair<std::string, std::string>& names) {
-    put(names.first);
-    put(names.second);
-  }
-  template <typename Item>
-  void put(const std::vector<Item>& items) {
-    putList(items, [this](const Item& item) { put(item); });
-  }
   template <typename Item, typename PutItem>
   void putList(const std::vector<Item>& items, PutItem putItem) {
     put((int32_t)items.size());
@@ -56,14 +48,6 @@ struct ByteReader {
     at += length;
     left -= (size_t)length;
   }
-  void get(std::pair<std::string, std::string>* names) {
-    get(&names->first);
-    get(&names->second);
-  }
-  template <typename Item>
-  void get(std::vector<Item>* items) {
-    getList(items, [this](Item* item) { get(item); });
-  }
   // Items are added one by one while bytes remain, so a count that lies allocates nothing.
   template <typename Item, typename GetItem>
   void getList(std::vector<Item>* items, GetItem getItem) {
@@ -97,7 +81,20 @@ void writeHlslCompilerReply(const HlslCompilerReply& reply, std::string* bytes) 
       w.put(s.glslName);
       w.put(s.registerIndex);
     });
-    w.put(stage->renamed);
+    w.putList(stage->constants, [&](const HlslConstant& c) {
+      w.put(c.name);
+      w.put(c.pixel);
+      w.put(c.uniform);
+      w.put(c.kind);
+      w.put(c.first);
+      w.put(c.floats);
+    });
+    w.putList(stage->splitMatrices, [&](const HlslSplitMatrix& m) {
+      w.put(m.name);
+      w.put(m.rows);
+      w.put(m.columns);
+      w.put(m.arraySize);
+    });
   }
 }
 
@@ -119,7 +116,20 @@ int readHlslCompilerReply(const char* bytes, size_t size, HlslCompilerReply* rep
       r.get(&s->glslName);
       r.get(&s->registerIndex);
     });
-    r.get(&stage->renamed);
+    r.getList(&stage->constants, [&](HlslConstant* c) {
+      r.get(&c->name);
+      r.get(&c->pixel);
+      r.get(&c->uniform);
+      r.get(&c->kind);
+      r.get(&c->first);
+      r.get(&c->floats);
+    });
+    r.getList(&stage->splitMatrices, [&](HlslSplitMatrix* m) {
+      r.get(&m->name);
+      r.get(&m->rows);
+      r.get(&m->columns);
+      r.get(&m->arraySize);
+    });
   }
   if (r.ok && r.left == 0) return 0;
   *reply = HlslCompilerReply();

@@ -2,14 +2,15 @@
 // program as SPIRV-Cross wrote it, with the interface the wrapper around its entry needs, or
 // the compiler's diagnostics. One writer and one reader keep the bytes in step; a field added
 // to a record here is one line in each of them.
-// Needs: nothing.
+// Needs: platform/hlsl_translate (HlslConstant).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "platform/hlsl_translate.h"
 
 // An input or output of an entry point, made a plain global by the compiler.
 struct HlslInterfaceVariable {
@@ -24,6 +25,15 @@ struct HlslSamplerDeclaration {
   int32_t registerIndex = -1;  // -1 without a register
 };
 
+// A matrix that is not square, which the engine cannot set by name: the uniform becomes an
+// array of its HLSL rows, and the matrix a global rebuilt from them when the entry starts.
+struct HlslSplitMatrix {
+  std::string name;
+  int32_t rows = 0;       // HLSL rows: GLSL columns
+  int32_t columns = 0;    // HLSL columns: GLSL rows
+  int32_t arraySize = 0;  // 0: no array
+};
+
 // One program before the wrapper: globals still in the blocks "volqGlobalsBlockN", the entry
 // still "main".
 struct HlslCompiledStage {
@@ -31,7 +41,8 @@ struct HlslCompiledStage {
   std::vector<HlslInterfaceVariable> inputs;
   std::vector<HlslInterfaceVariable> outputs;
   std::vector<HlslSamplerDeclaration> samplers;
-  std::vector<std::pair<std::string, std::string>> renamed;  // HLSL name, GLSL name
+  std::vector<HlslConstant> constants;  // what the program reads
+  std::vector<HlslSplitMatrix> splitMatrices;
 };
 
 struct HlslCompilerReply {

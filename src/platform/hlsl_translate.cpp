@@ -14,6 +14,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <unordered_set>
 
 #include "platform/contained_run.h"
 #include "platform/file_lookup.h"
@@ -37,8 +38,17 @@ struct InterfaceVariable {
 
 // A block of globals with the HLSL names of its members.
 struct GlobalBlock {
+  uint32_t variable;
   uint32_t type;
   std::vector<std::string> memberNames;
+};
+
+// What the compiler child knows of one program besides what it answers with.
+struct ChildStage {
+  bool pixel = false;
+  std::vector<uint32_t> samplerIds;  // of the answer's samplers, in their order
+  std::vector<GlobalBlock> blocks;
+  std::set<std::string> boolGlobals;  // HLSL names of the bool globals (glslang makes them uint)
 };
 
 // What one program becomes before the wrapper is written.
@@ -47,7 +57,7 @@ struct StageResult {
   std::vector<InterfaceVariable> inputs;
   std::vector<InterfaceVariable> outputs;
   std::vector<HlslSamplerDeclaration> samplers;
-  std::vector<std::pair<std::string, std::string>> renamed;  // HLSL name, GLSL name
+  std::vector<HlslConstant> constants;  // what the program reads
 };
 
 const char* const kEntryName = "volq_entry";
@@ -130,9 +140,11 @@ void initializeGlslang() {
   }
 }
 
-// HLSL text to SPIR-V; the explicit sampler registers come from the program's reflection.
+// HLSL text to SPIR-V; the explicit sampler registers and the bool globals come from the
+// program's reflection.
 int compileToSpirv(const HlslStageSource* source, EShLanguage stage, std::vector<uint32_t>* spirv,
-                   std::map<std::string, int>* samplerRegisters, std::string* errors) {
+                   std::map<std::string, int>* samplerRegisters, std::set<std::string>* boolGlobals,
+                   std::string* errors) {
   initializeGlslang();
   glslang::TShader shader(stage);
   if (source->length > (size_t)INT32_MAX) {
@@ -177,6 +189,8 @@ int compileToSpirv(const HlslStageSource* source, EShLanguage stage, std::vector
       const glslang::TType* type = uniform.getType();
       if (type && type->getBasicType() == glslang::EbtSampler)
         (*samplerRegisters)[uniform.name] = uniform.getBinding();
+      if (type && type->getBasicType() == glslang::EbtBool && uniform.name.find_first_of(".[") == std::string::npos)
+        boolGlobals->insert(uniform.name);
     }
   }
   glslang::SpvOptions options;
@@ -210,12 +224,14 @@ void readMatricesRowByRow(spirv_cross::ParsedIR& ir, uint32_t structType, std::s
 }
 
 // Prepares the parsed program for the wrapper: entry inputs and outputs become plain globals
-// named by their ids, the globals' blocks get names the wrapper can find, and local
-// names are dropped so that no local can hide a uniform of the same HLSL name.
-int prepareInterface(spirv_cross::ParsedIR& ir, HlslCompiledStage* result, std::vector<uint32_t>* samplerIds,
-                     std::vector<GlobalBlock>* globalBlocks, const char* fileName, std::string* errors) {
+// named by their ids, the globals' blocks get names the wrapper can find, the globals get
+// names of this program's own ("volq_vs3_Name", "volq_ps3_Name"), and local names are dropped.
+int prepareInterface(spirv_cross::ParsedIR& ir, HlslCompiledStage* result, ChildStage* child, const char* fileName,
+                     std::string* errors) {
   using namespace spirv_cross;
   int blocks = 0;
+  int globals = 0;
+  const std::string prefix = child->pixel ? "volq_ps" : "volq_vs";
   ir.for_each_typed_id<SPIRFunction>([&](uint32_t id, SPIRFunction& function) {
     ir.set_name(id, "");
     for (auto& argument : function.arguments) ir.set_name(argument.id, "");
@@ -249,9 +265,11 @@ int prepareInterface(spirv_cross::ParsedIR& ir, HlslCompiledStage* result, std::
       ir.set_name(type.self, kBlockName + suffix);
       std::set<uint32_t> seen;
       readMatricesRowByRow(ir, type.self, &seen);
-      GlobalBlock block{type.self, {}};
+      GlobalBlock block{id, type.self, {}};
       for (const auto& member : ir.meta[type.self].members) block.memberNames.push_back(member.alias);
-      globalBlocks->push_back(block);
+      for (uint32_t i = 0; i < block.memberNames.size(); ++i)
+        ir.set_member_name(type.self, i, prefix + std::to_string(globals++) + "_" + block.memberNames[i]);
+      child->blocks.push_back(block);
     } else if (variable.storage == spv::StorageClassUniformConstant) {
       if (type.basetype != SPIRType::SampledImage) {
         *errors += std::string(fileName) + ": '" + ir.get_name(id) +
@@ -259,7 +277,7 @@ int prepareInterface(spirv_cross::ParsedIR& ir, HlslCompiledStage* result, std::
         ++failures;
         return;
       }
-      samplerIds->push_back(id);
+      child->samplerIds.push_back(id);
       result->samplers.push_back({ir.get_name(id), std::string(), -1});
     }
   });
@@ -295,15 +313,152 @@ int makePlainUniforms(std::string* glsl) {
   }
 }
 
+const char* const kRowsSuffix = "_rows";
+
+// A Direct3D 9 program has at most 256 float registers of four.
+const long long kMaxConstantFloats = 1024;
+
+// How many elements an array type holds (1 for no array); 0 for a size not known here.
+long long arrayElements(const spirv_cross::SPIRType& type) {
+  long long n = 1;
+  for (size_t d = 0; d < type.array.size(); ++d) {
+    if (!type.array_size_literal[d]) return 0;
+    n = std::min(n * type.array[d], kMaxConstantFloats + 1);
+  }
+  return n;
+}
+
+// The floats a constant of `typeId` takes; above kMaxConstantFloats when it takes more or its
+// size is not known.
+long long typeFloats(const spirv_cross::CompilerGLSL& compiler, uint32_t typeId) {
+  using namespace spirv_cross;
+  const SPIRType& type = compiler.get_type(typeId);
+  const long long tooMany = kMaxConstantFloats + 1;
+  if (type.basetype == SPIRType::Struct && !type.array.empty()) {
+    if (!type.array_size_literal.back()) return tooMany;
+    return std::min(type.array.back() * typeFloats(compiler, type.parent_type), tooMany);
+  }
+  if (type.basetype == SPIRType::Struct) {
+    long long sum = 0;
+    for (uint32_t member : type.member_types) sum = std::min(sum + typeFloats(compiler, member), tooMany);
+    return sum;
+  }
+  long long elements = arrayElements(type);
+  return elements == 0 ? tooMany : std::min(type.vecsize * type.columns * elements, tooMany);
+}
+
+// Lists the uniforms that hold a constant of `typeId` (of a size typeFloats accepts), named
+// `uniform` in the program, in the order Direct3D 9 fills the constant; `entry` carries its name
+// and program, and the next float.
+void listUniforms(const spirv_cross::CompilerGLSL& compiler, uint32_t typeId, const std::string& uniform,
+                  const std::set<std::string>& boolGlobals, HlslConstant* entry, std::vector<HlslConstant>* out,
+                  std::vector<HlslSplitMatrix>* split) {
+  using namespace spirv_cross;
+  const SPIRType& type = compiler.get_type(typeId);
+  int elements = (int)arrayElements(type);
+  if (type.basetype == SPIRType::Struct) {
+    if (!type.array.empty()) {
+      for (uint32_t e = 0; e < type.array.back(); ++e)
+        listUniforms(compiler, type.parent_type, uniform + "[" + std::to_string(e) + "]", boolGlobals, entry, out,
+                     split);
+      return;
+    }
+    for (uint32_t i = 0; i < type.member_types.size(); ++i)
+      listUniforms(compiler, type.member_types[i], uniform + "." + compiler.get_member_name(type.self, i), boolGlobals,
+                   entry, out, split);
+    return;
+  }
+  HlslConstant u = *entry;
+  u.uniform = uniform;
+  bool topLevel = uniform.find_first_of(".[") == std::string::npos;
+  if (type.columns > 1 && type.columns != type.vecsize && topLevel) {
+    split->push_back({uniform, (int)type.columns, (int)type.vecsize, type.array.empty() ? 0 : elements});
+    u.uniform += kRowsSuffix;
+    u.uniform += "[0]";
+  } else if (!type.array.empty()) {
+    u.uniform += "[0]";
+  }
+  if (type.basetype == SPIRType::Boolean || (type.basetype == SPIRType::Int && topLevel && boolGlobals.count(u.name)))
+    u.kind = HLSL_CONSTANT_BOOL;
+  else if (type.basetype == SPIRType::Int)
+    u.kind = HLSL_CONSTANT_INT;
+  else
+    u.kind = HLSL_CONSTANT_FLOAT;
+  u.floats = (int)(type.vecsize * type.columns) * elements;
+  entry->first += u.floats;
+  out->push_back(u);
+}
+
+// Lists the globals and samplers that the program reads, as Direct3D 9's constant table did;
+// a constant larger than any Direct3D 9 program could hold is left out.
+void listConstants(const spirv_cross::CompilerGLSL& compiler, const ChildStage& child, HlslCompiledStage* result) {
+  using namespace spirv_cross;
+  for (const GlobalBlock& block : child.blocks) {
+    std::set<uint32_t> read;
+    for (const BufferRange& range : compiler.get_active_buffer_ranges(block.variable)) read.insert(range.index);
+    const SPIRType& type = compiler.get_type(block.type);
+    for (uint32_t i = 0; i < block.memberNames.size() && i < type.member_types.size(); ++i) {
+      long long floats = typeFloats(compiler, type.member_types[i]);
+      if (!read.count(i) || floats < 1 || floats > kMaxConstantFloats) continue;
+      HlslConstant entry;
+      entry.name = block.memberNames[i];
+      entry.pixel = child.pixel;
+      listUniforms(compiler, type.member_types[i], compiler.get_member_name(block.type, i), child.boolGlobals,
+                   &entry, &result->constants, &result->splitMatrices);
+    }
+  }
+  std::unordered_set<VariableID> active = compiler.get_active_interface_variables();
+  for (size_t i = 0; i < result->samplers.size(); ++i) {
+    if (!active.count(child.samplerIds[i])) continue;
+    HlslConstant entry;
+    entry.name = result->samplers[i].hlslName;
+    entry.pixel = child.pixel;
+    entry.kind = HLSL_CONSTANT_SAMPLER;
+    result->constants.push_back(entry);
+  }
+}
+
+// Declares each matrix that is not square as its rows and rebuilds it at the top of the entry.
+int splitMatrices(const std::vector<HlslSplitMatrix>& split, std::string* glsl) {
+  std::string setup;
+  for (const HlslSplitMatrix& m : split) {
+    std::string matrix = "mat" + std::to_string(m.rows) + "x" + std::to_string(m.columns);
+    std::string array = m.arraySize ? "[" + std::to_string(m.arraySize) + "]" : "";
+    std::string declaration = "uniform " + matrix + " " + m.name + array + ";\n";
+    size_t at = glsl->find(declaration);
+    if (at == std::string::npos) return -1;
+    int elements = m.arraySize ? m.arraySize : 1;
+    std::string rows = m.name + kRowsSuffix;
+    glsl->replace(at, declaration.size(),
+                  "uniform vec" + std::to_string(m.columns) + " " + rows + "[" + std::to_string(m.rows * elements) +
+                      "];\n" + matrix + " " + m.name + array + ";\n");
+    for (int e = 0; e < elements; ++e) {
+      setup += "    " + m.name + (m.arraySize ? "[" + std::to_string(e) + "]" : "") + " = " + matrix + "(";
+      for (int r = 0; r < m.rows; ++r)
+        setup += (r ? ", " : "") + rows + "[" + std::to_string(e * m.rows + r) + "]";
+      setup += ");\n";
+    }
+  }
+  std::string entry = std::string("\nvoid ") + kEntryName + "()\n{\n";
+  size_t at = glsl->find(entry);
+  if (at == std::string::npos) return -1;
+  glsl->insert(at + entry.size(), setup);
+  return 0;
+}
+
 // SPIR-V to GLSL 1.20 text with the interface the wrapper needs.
-int crossCompile(std::vector<uint32_t> spirv, HlslCompiledStage* result, const char* fileName, std::string* errors) {
+int crossCompile(std::vector<uint32_t> spirv, HlslCompiledStage* result, ChildStage* child, const char* fileName,
+                 std::string* errors) {
   using namespace spirv_cross;
   Parser parser(std::move(spirv));
   parser.parse();
   ParsedIR ir = std::move(parser.get_parsed_ir());
-  std::vector<uint32_t> samplerIds;
-  std::vector<GlobalBlock> blocks;
-  if (prepareInterface(ir, result, &samplerIds, &blocks, fileName, errors) != 0) return -1;
+  if (prepareInterface(ir, result, child, fileName, errors) != 0) return -1;
+  // Direct3D 9 programs have no unsigned integers; glslang makes bool globals uint, which
+  // GLSL 1.20 lacks.
+  ir.for_each_typed_id<SPIRType>([](uint32_t, SPIRType& type) {
+    if (type.basetype == SPIRType::UInt) type.basetype = SPIRType::Int;
+  });
   CompilerGLSL compiler(std::move(ir));
   CompilerGLSL::Options options;
   options.version = 120;
@@ -313,17 +468,8 @@ int crossCompile(std::vector<uint32_t> spirv, HlslCompiledStage* result, const c
   options.emit_uniform_buffer_as_plain_uniforms = true;
   compiler.set_common_options(options);
   result->glsl = compiler.compile();
-  // Names that are reserved in GLSL come out changed; the callers' names must still reach them.
-  for (const GlobalBlock& block : blocks)
-    for (uint32_t i = 0; i < block.memberNames.size(); ++i) {
-      const std::string& glslName = compiler.get_member_name(block.type, i);
-      if (glslName != block.memberNames[i]) result->renamed.push_back({block.memberNames[i], glslName});
-    }
-  for (size_t i = 0; i < samplerIds.size(); ++i) {
-    HlslSamplerDeclaration& sampler = result->samplers[i];
-    sampler.glslName = compiler.get_name(samplerIds[i]);
-    if (sampler.glslName != sampler.hlslName) result->renamed.push_back({sampler.hlslName, sampler.glslName});
-  }
+  for (size_t i = 0; i < result->samplers.size(); ++i) result->samplers[i].glslName = compiler.get_name(child->samplerIds[i]);
+  listConstants(compiler, *child, result);
   return 0;
 }
 
@@ -332,8 +478,10 @@ int compileStage(const HlslStageSource* source, EShLanguage stage, HlslCompiledS
   std::vector<uint32_t> spirv;
   std::map<std::string, int> registers;
   std::string name = fileNameOf(source);
-  if (compileToSpirv(source, stage, &spirv, &registers, errors) != 0) return -1;
-  if (crossCompile(std::move(spirv), result, name.c_str(), errors) != 0) return -1;
+  ChildStage child;
+  child.pixel = stage == EShLangFragment;
+  if (compileToSpirv(source, stage, &spirv, &registers, &child.boolGlobals, errors) != 0) return -1;
+  if (crossCompile(std::move(spirv), result, &child, name.c_str(), errors) != 0) return -1;
   for (HlslSamplerDeclaration& sampler : result->samplers) {
     auto found = registers.find(sampler.hlslName);
     if (found != registers.end()) sampler.registerIndex = found->second;
@@ -416,7 +564,7 @@ int compileContained(const HlslStageSource* vertex, const HlslStageSource* pixel
 }
 
 // The compiler's program made ready for the wrapper: semantics read, globals made plain
-// uniforms, the entry renamed.
+// uniforms, the entry renamed, matrices that are not square set as their rows.
 int finishStage(const HlslCompiledStage& compiled, StageResult* result, const char* fileName, std::string* errors) {
   result->glsl = compiled.glsl;
   for (const HlslInterfaceVariable& v : compiled.inputs)
@@ -424,7 +572,7 @@ int finishStage(const HlslCompiledStage& compiled, StageResult* result, const ch
   for (const HlslInterfaceVariable& v : compiled.outputs)
     result->outputs.push_back({parseSemantic(v.semantic), v.global, v.components});
   result->samplers = compiled.samplers;
-  result->renamed = compiled.renamed;
+  result->constants = compiled.constants;
   std::string entry = "\nvoid main()\n";
   size_t at = result->glsl.find(entry);
   if (at == std::string::npos || result->glsl.find(entry, at + 1) != std::string::npos ||
@@ -433,6 +581,10 @@ int finishStage(const HlslCompiledStage& compiled, StageResult* result, const ch
     return -1;
   }
   result->glsl.replace(result->glsl.find(entry), entry.size(), std::string("\nvoid ") + kEntryName + "()\n");
+  if (splitMatrices(compiled.splitMatrices, &result->glsl) != 0) {
+    *errors += std::string(fileName) + ": unexpected GLSL from the translator\n";
+    return -1;
+  }
   return 0;
 }
 
@@ -652,10 +804,8 @@ int translate(const HlslStageSource* vertex, const HlslStageSource* pixel, HlslT
   if (vertex && writeVertexMain(vertexStage, pixelVaryings, fileNameOf(vertex).c_str(), &out->vertexGlsl, errors) != 0)
     return -1;
   assignSamplerUnits(stages, &out->samplers);
-  std::set<std::pair<std::string, std::string>> renamed;
   for (const auto& stage : stages)
-    for (const auto& names : stage.second->renamed)
-      if (renamed.insert(names).second) out->renamedUniforms.push_back(names);
+    out->constants.insert(out->constants.end(), stage.second->constants.begin(), stage.second->constants.end());
   return 0;
 }
 

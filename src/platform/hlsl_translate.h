@@ -1,9 +1,12 @@
 // hlsl_translate: Direct3D 9 HLSL programs as GLSL 1.20 for the engine's OpenGL GLSL renderer.
 // glslang reads the HLSL (DX9-compatible mode) into SPIR-V, SPIRV-Cross writes GLSL, and a
 // small wrapper around the entry point keeps what the program meant on Direct3D 9:
-// - globals become plain uniforms with their HLSL names, so constants set by name reach them;
-// - a matrix constant holds its 16 floats row after row, as Direct3D 9 fills it from the floats
-//   sent for it, so mul(v, M) and mul(M, v) compute what they computed there;
+// - each program's globals become plain uniforms of their own (Direct3D 9 keeps a constant set
+//   per program), listed in `constants` with what they hold, so that constants set by name
+//   reach the program they were set for;
+// - a matrix constant holds the floats sent for it row after row, as Direct3D 9 fills it, so
+//   mul(v, M) and mul(M, v) compute what they computed there; a matrix that is not square is
+//   set as an array of its rows (the engine sets only square ones by name);
 // - vertex inputs read the engine's vertex arrays by semantic (POSITION gl_Vertex, NORMAL
 //   gl_Normal, COLOR0/1 gl_Color/gl_SecondaryColor, TEXCOORDn gl_MultiTexCoordn, TANGENT and
 //   BINORMAL the texture coordinates 1 and 2 where the engine puts them);
@@ -40,12 +43,33 @@ struct HlslSamplerUnit {
   int unit;
 };
 
+// What the values of a constant are.
+enum HlslConstantKind {
+  HLSL_CONSTANT_FLOAT = 0,
+  HLSL_CONSTANT_INT = 1,
+  HLSL_CONSTANT_BOOL = 2,
+  HLSL_CONSTANT_SAMPLER = 3,
+};
+
+// One uniform of a constant that a program reads, found by the constant's HLSL name. The floats
+// set for a constant fill it as Direct3D 9's constant table does: row after row of a matrix,
+// element after element of an array, member after member of a structure. A structure has one
+// entry per uniform, in that order; every other constant has one.
+struct HlslConstant {
+  std::string name;      // the HLSL name
+  int pixel = 0;         // 1: read by the pixel program, 0: by the vertex program
+  std::string uniform;   // the GLSL uniform as the engine lists it ("[0]" after an array); empty for a sampler
+  int kind = HLSL_CONSTANT_FLOAT;
+  int first = 0;         // the first of the constant's floats that this uniform takes
+  int floats = 0;        // how many floats it takes
+};
+
 struct HlslTranslation {
   std::string vertexGlsl;  // empty when there is no vertex program
   std::string pixelGlsl;   // empty when there is no pixel program
   std::vector<HlslSamplerUnit> samplers;
-  // Constants whose HLSL names are reserved words of GLSL carry another name there.
-  std::vector<std::pair<std::string, std::string>> renamedUniforms;  // HLSL name, GLSL name
+  // The constants each program reads, as Direct3D 9's constant tables listed them.
+  std::vector<HlslConstant> constants;
   // The pixel program reads VPOS: the caller sets this float uniform to the render target's height.
   bool usesTargetHeight = false;
 };

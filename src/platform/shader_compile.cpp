@@ -6,6 +6,7 @@
 #include "app/messages.h"
 #include "platform/d3d_asm_translate.h"
 #include "platform/file_lookup.h"
+#include "platform/hlsl_constants.h"
 #include "platform/hlsl_translate.h"
 
 using namespace irr;
@@ -38,61 +39,15 @@ void printShaderDiagnostics(const std::string& errors) {
 
 namespace {
 
-// The engine's services with HLSL constant names turned into the GLSL names they became.
-class RenamingServices : public video::IMaterialRendererServices {
- public:
-  RenamingServices(video::IMaterialRendererServices* inner,
-                   const std::vector<std::pair<std::string, std::string>>& names)
-      : inner_(inner), names_(names) {}
-  void setBasicRenderStates(const video::SMaterial& material, const video::SMaterial& lastMaterial,
-                            bool resetAllRenderstates) override {
-    inner_->setBasicRenderStates(material, lastMaterial, resetAllRenderstates);
-  }
-  bool setVertexShaderConstant(const c8* name, const f32* floats, int count) override {
-    return inner_->setVertexShaderConstant(glslName(name), floats, count);
-  }
-  bool setVertexShaderConstant(const c8* name, const bool* bools, int count) override {
-    return inner_->setVertexShaderConstant(glslName(name), bools, count);
-  }
-  bool setVertexShaderConstant(const c8* name, const s32* ints, int count) override {
-    return inner_->setVertexShaderConstant(glslName(name), ints, count);
-  }
-  void setVertexShaderConstant(const f32* data, s32 startRegister, s32 constantAmount) override {
-    inner_->setVertexShaderConstant(data, startRegister, constantAmount);
-  }
-  bool setPixelShaderConstant(const c8* name, const f32* floats, int count) override {
-    return inner_->setPixelShaderConstant(glslName(name), floats, count);
-  }
-  bool setPixelShaderConstant(const c8* name, const bool* bools, int count) override {
-    return inner_->setPixelShaderConstant(glslName(name), bools, count);
-  }
-  bool setPixelShaderConstant(const c8* name, const s32* ints, int count) override {
-    return inner_->setPixelShaderConstant(glslName(name), ints, count);
-  }
-  void setPixelShaderConstant(const f32* data, s32 startRegister, s32 constantAmount) override {
-    inner_->setPixelShaderConstant(data, startRegister, constantAmount);
-  }
-  video::IVideoDriver* getVideoDriver() override { return inner_->getVideoDriver(); }
-
- private:
-  const c8* glslName(const c8* name) const {
-    for (const auto& n : names_)
-      if (name && n.first == name) return n.second.c_str();
-    return name;
-  }
-  video::IMaterialRendererServices* inner_;
-  const std::vector<std::pair<std::string, std::string>>& names_;
-};
-
 // Stands between the engine and the caller's callback: sets what the translation added
-// (sampler stages, the render target height for VPOS) and hands on the caller's constants
-// under the names they have in the GLSL program.
+// (sampler stages, the render target height for VPOS) and hands the caller's constants to the
+// program they were set for, filled as on Direct3D 9.
 class TranslatedProgramCallBack : public video::IShaderConstantSetCallBack {
  public:
   TranslatedProgramCallBack(video::IShaderConstantSetCallBack* inner, const HlslTranslation& translation)
       : inner_(inner),
         samplers_(translation.samplers),
-        renamed_(translation.renamedUniforms),
+        constants_(translation.constants),
         usesTargetHeight_(translation.usesTargetHeight) {
     if (inner_) inner_->grab();
   }
@@ -116,18 +71,14 @@ class TranslatedProgramCallBack : public video::IShaderConstantSetCallBack {
       services->setPixelShaderConstant(HLSL_TARGET_HEIGHT_UNIFORM, &height, 1);
     }
     if (!inner_) return;
-    if (renamed_.empty()) {
-      inner_->OnSetConstants(services, userData);
-    } else {
-      RenamingServices renaming(services, renamed_);
-      inner_->OnSetConstants(&renaming, userData);
-    }
+    HlslConstantServices byProgram(services, &constants_);
+    inner_->OnSetConstants(&byProgram, userData);
   }
 
  private:
   video::IShaderConstantSetCallBack* inner_;
   std::vector<HlslSamplerUnit> samplers_;
-  std::vector<std::pair<std::string, std::string>> renamed_;
+  HlslConstantValues constants_;
   bool usesTargetHeight_;
   bool stagesSet_ = false;
 };

@@ -3,9 +3,12 @@
 // addHighLevelShaderMaterialFromFiles and addShaderMaterialFromFiles; these functions read
 // the files (names made on Windows included), translate HLSL to GLSL or shader assembly to
 // ARB programs, and hand the result to the engine's GLSL or assembly material renderer.
+// Constants that the caller's callback sets by name reach the HLSL program they were set for,
+// filled as on Direct3D 9; a name that program does not read is reported once.
 // A failing translation prints its diagnostics and gives -1, as the engine does for a
 // program that does not compile.
-// Needs: platform/hlsl_translate, platform/d3d_asm_translate, platform/file_lookup, the engine.
+// Needs: platform/hlsl_translate, platform/hlsl_constants, platform/d3d_asm_translate,
+// platform/file_lookup, the engine.
 #pragma once
 
 #include <irrlicht/irrlicht.h>

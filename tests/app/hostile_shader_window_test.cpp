@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct HostileShader {
   std::string text;    // with "UP/" standing for the climb from the shader's folder to the root
   std::string reason;  // what standard output says about it
 };
+
+// Named by its case in test listings.
+void PrintTo(const HostileShader& c, std::ostream* out) { *out << c.name; }
 
 class HostileShaderProgram : public testing::TestWithParam<HostileShader> {};
 

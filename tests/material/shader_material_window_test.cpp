@@ -203,3 +203,121 @@ TEST_F(ShaderMaterialFromSurface, FilesThatDoNotMakeAMaterialAreReported) {
   // A surface whose shader could not be read keeps its own material type.
   EXPECT_EQ(video::EMT_SOLID, object->node->getMaterial(0).MaterialType);
 }
+
+namespace {
+
+// The pixel program shows `shown` of the constant declared as `declaration`; the vertex
+// program places the cube with its own matrix.
+std::string constantShader(const std::string& block, const std::string& declaration, const std::string& shown) {
+  return "// [VOLQ_BEGIN]\n// float4x4 WVP : WorldViewProjection : vertex;\n" + block + "// [VOLQ_END]\n" +
+         "float4x4 WVP;\n" + declaration + ";\n" +
+         "float4 vertexMain(float4 p : POSITION) : POSITION { return mul(WVP, p); }\n"
+         "float4 pixelMain() : COLOR { return float4(" + shown + ", 1); }\n";
+}
+
+}  // namespace
+
+TEST_F(ShaderMaterialFromSurface, FloatsSentFillTheConstantAsDirect3D9Registers) {
+  // Expected colours worked out by hand: the floats sent set the first components, the
+  // others keep what they held (0 in a new program), floats beyond the constant are dropped.
+  struct Case {
+    const char* what;
+    const char* block;
+    const char* declaration;
+    const char* shown;
+    int red, green, blue;
+  };
+  const Case cases[] = {
+      {"time (one float) into a float4: x = 0.5", "// float4 C : Time0_X : pixel;\n", "float4 C", "C.x, C.y, C.z + C.w",
+       128, 0, 0},
+      {"float3 literal into a float4", "// float3 C : 0.2,0.4,0.6 : pixel;\n", "float4 C", "C.x, C.y, C.z + C.w", 51,
+       102, 153},
+      {"float4 literal into a float", "// float4 C : 0.8,0.4,0.2,0.6 : pixel;\n", "float C", "C, 0, 0", 204, 0, 0},
+      {"float into a float2", "// float C : 0.6 : pixel;\n", "float2 C", "C.x, C.y, 0", 153, 0, 0},
+      {"float4 then time: y, z and w keep the float4's",
+       "// float4 C : 0.2,0.4,0.6,0.2 : pixel;\n// float C : Time0_X : pixel;\n", "float4 C", "C.x, C.y, C.z + C.w",
+       128, 102, 204},
+  };
+  for (const Case& c : cases) {
+    ObjectRecord* object = cubeObject();
+    std::string file = std::string("fill_") + std::to_string(&c - cases) + ".hlsl";
+    SurfaceRecord record = shaderSurface(writeTextFile(scratch(file), constantShader(c.block, c.declaration, c.shown)));
+    ASSERT_EQ(0, surfaceSetup(object, 1, &record)) << c.what;
+    ASSERT_GE(object->surfaces[0].shader->gpuMaterial, 0) << c.what;
+    surfaceUpdate(object, 1, &record, 500);
+    expectColour(draw().centre(), c.red, c.green, c.blue, 2, c.what);
+    object->node->setVisible(false);
+  }
+}
+
+TEST_F(ShaderMaterialFromSurface, EachStageSeesOnlyTheConstantsSetForIt) {
+  // One global of one name read by both programs: the vertex program hands its value on in
+  // red, the pixel program shows its own in green.
+  const char* const program = R"(
+float4x4 WVP;
+float4 Shade;
+struct VertexOut { float4 position : POSITION; float4 colour : COLOR0; };
+VertexOut vertexMain(float4 p : POSITION) {
+  VertexOut o;
+  o.position = mul(WVP, p);
+  o.colour = float4(Shade.x, 0, 0, 1);
+  return o;
+}
+float4 pixelMain(float4 colour : COLOR0) : COLOR { return float4(colour.r, Shade.y, 0, 1); }
+)";
+  struct Case {
+    const char* stage;
+    int red, green;
+  };
+  const Case cases[] = {{"vertex", 51, 0}, {"pixel", 0, 102}, {"both", 51, 102}, {"", 51, 0}, {"elsewhere", 51, 0}};
+  for (const Case& c : cases) {
+    ObjectRecord* object = cubeObject();
+    std::string block = "// [VOLQ_BEGIN]\n// float4x4 WVP : WorldViewProjection : vertex;\n";
+    block += "// float4 Shade : 0.2,0.4,0.6,1";
+    block += c.stage[0] ? std::string(" : ") + c.stage + ";\n" : ";\n";
+    block += "// [VOLQ_END]\n";
+    std::string file = std::string("stage_") + std::to_string(&c - cases) + ".hlsl";
+    SurfaceRecord record = shaderSurface(writeTextFile(scratch(file), block + program));
+    ASSERT_EQ(0, surfaceSetup(object, 1, &record)) << c.stage;
+    ASSERT_GE(object->surfaces[0].shader->gpuMaterial, 0) << c.stage;
+    expectColour(draw().centre(), c.red, c.green, 0, 2, c.stage);
+    object->node->setVisible(false);
+  }
+}
+
+TEST_F(ShaderMaterialFromSurface, NamesTheProgramDoesNotReadAreReportedOncePerMaterialAndName) {
+  const char* const shader = R"(
+// [VOLQ_BEGIN]
+// float4x4 WVP : WorldViewProjection : vertex;
+// float4 Tint : 0.2,0.4,0.6,1 : pixel;
+// float Missing : 0.5 : pixel;
+// float4 Tint : 0.9,0.9,0.9,1 : vertex;
+// [VOLQ_END]
+float4x4 WVP;
+float4 Tint;
+float4 vertexMain(float4 p : POSITION) : POSITION { return mul(WVP, p); }
+float4 pixelMain() : COLOR { return Tint; }
+)";
+  std::string path = writeTextFile(scratch("report.hlsl"), shader);
+  SurfaceRecord records[2] = {shaderSurface(path), shaderSurface(path)};
+  ObjectRecord* objects[2] = {cubeObject(), cubeObject()};
+  objects[1]->node->setPosition(core::vector3df(0, 0, 200));  // behind the first one
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(0, surfaceSetup(objects[i], 1, &records[i]));
+  MaterialFrame frame;
+  for (int i = 0; i < 3; ++i) frame = draw();
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_GE(objects[0]->surfaces[0].shader->gpuMaterial, 0);
+  ASSERT_GE(objects[1]->surfaces[0].shader->gpuMaterial, 0);
+  // The vertex program does not read Tint: only the pixel program's value shows.
+  expectColour(frame.centre(), 51, 102, 153, 2, "the pixel program's tint");
+
+  auto occurrences = [&out](const std::string& text) {
+    int n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(2, occurrences("HLSL Variable to set not found: 'Missing'. Available variables are:\n  'Tint'\n")) << out;
+  EXPECT_EQ(2, occurrences("HLSL Variable to set not found: 'Tint'. Available variables are:\n  'WVP'\n")) << out;
+  EXPECT_EQ(4, occurrences("HLSL Variable to set not found")) << out;
+}

@@ -17,11 +17,14 @@ HlslCompilerReply fullReply() {
   r.vertex.inputs = {{"POSITION", "volq_in_12", 4}, {"texcoord1", "volq_in_13", 2}};
   r.vertex.outputs = {{"POSITION", "volq_out_20", 4}};
   r.vertex.samplers = {{"sampler", "_sampler", 3}};
-  r.vertex.renamed = {{"sampler", "_sampler"}, {"input", "_input"}};
+  r.vertex.constants = {{"World", 0, "volq_vs0_World", HLSL_CONSTANT_FLOAT, 0, 16},
+                        {"Lights", 0, "volq_vs1_Lights[1].colour", HLSL_CONSTANT_INT, 7, 3}};
+  r.vertex.splitMatrices = {{"volq_vs2_M", 4, 3, 0}, {"volq_vs3_N", 2, 3, 5}};
   r.pixel.glsl = std::string("with a zero\0byte", 16);
   r.pixel.inputs = {{"COLOR", "volq_in_5", 3}};
   r.pixel.outputs = {{"SV_Target", "volq_out_6", 1}, {"DEPTH", "volq_out_7", 1}};
   r.pixel.samplers = {{"colourMap", "colourMap", -1}, {"bumps", "bumps", 0}};
+  r.pixel.constants = {{"colourMap", 1, "", HLSL_CONSTANT_SAMPLER, 0, 0}, {"on", 1, "volq_ps0_on", HLSL_CONSTANT_BOOL, 0, 1}};
   return r;
 }
 
@@ -44,7 +47,22 @@ void expectSameStage(const HlslCompiledStage& a, const HlslCompiledStage& b) {
     EXPECT_EQ(a.samplers[i].glslName, b.samplers[i].glslName);
     EXPECT_EQ(a.samplers[i].registerIndex, b.samplers[i].registerIndex);
   }
-  EXPECT_EQ(a.renamed, b.renamed);
+  ASSERT_EQ(a.constants.size(), b.constants.size());
+  for (size_t i = 0; i < a.constants.size(); ++i) {
+    EXPECT_EQ(a.constants[i].name, b.constants[i].name);
+    EXPECT_EQ(a.constants[i].pixel, b.constants[i].pixel);
+    EXPECT_EQ(a.constants[i].uniform, b.constants[i].uniform);
+    EXPECT_EQ(a.constants[i].kind, b.constants[i].kind);
+    EXPECT_EQ(a.constants[i].first, b.constants[i].first);
+    EXPECT_EQ(a.constants[i].floats, b.constants[i].floats);
+  }
+  ASSERT_EQ(a.splitMatrices.size(), b.splitMatrices.size());
+  for (size_t i = 0; i < a.splitMatrices.size(); ++i) {
+    EXPECT_EQ(a.splitMatrices[i].name, b.splitMatrices[i].name);
+    EXPECT_EQ(a.splitMatrices[i].rows, b.splitMatrices[i].rows);
+    EXPECT_EQ(a.splitMatrices[i].columns, b.splitMatrices[i].columns);
+    EXPECT_EQ(a.splitMatrices[i].arraySize, b.splitMatrices[i].arraySize);
+  }
 }
 
 TEST(HlslCompilerReply, EveryFieldComesBack) {

@@ -32,6 +32,13 @@ Translated translate(const std::string& path, const std::string& text, const cha
 const char* const kGoodProgram = "float4 vmain(float4 p : POSITION) : POSITION { return p; }\n"
                                  "float4 pmain() : COLOR { return 1; }\n";
 
+// The constant `name` that one program reads, or none.
+const HlslConstant* constantOf(const HlslTranslation& translation, const std::string& name, int pixel) {
+  for (const HlslConstant& c : translation.constants)
+    if (c.name == name && c.pixel == pixel) return &c;
+  return nullptr;
+}
+
 TEST(HlslTranslate, IncludesAreFoundBesideTheIncludingFileAsOnWindows) {
   std::string dir = scratchDirectory("hlsl_translate_includes");
   std::filesystem::create_directories(dir + "/Common");
@@ -42,8 +49,11 @@ TEST(HlslTranslate, IncludesAreFoundBesideTheIncludingFileAsOnWindows) {
                      "float4 pmain() : COLOR { return lightColour; }\n";
   Translated t = translate(dir + "/main.hlsl", main);
   ASSERT_EQ(0, t.result) << t.errors;
-  EXPECT_NE(std::string::npos, t.translation.vertexGlsl.find("uniform mat4 WorldViewProjection;"));
-  EXPECT_NE(std::string::npos, t.translation.pixelGlsl.find("uniform vec4 lightColour;"));
+  const HlslConstant* matrix = constantOf(t.translation, "WorldViewProjection", 0);
+  const HlslConstant* colour = constantOf(t.translation, "lightColour", 1);
+  ASSERT_TRUE(matrix && colour);
+  EXPECT_NE(std::string::npos, t.translation.vertexGlsl.find("uniform mat4 " + matrix->uniform + ";"));
+  EXPECT_NE(std::string::npos, t.translation.pixelGlsl.find("uniform vec4 " + colour->uniform + ";"));
 }
 
 TEST(HlslTranslate, ErrorsNameTheFileAndLine) {

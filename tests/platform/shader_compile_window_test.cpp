@@ -510,6 +510,72 @@ TEST_F(ShaderMaterialWindow, FailuresPrintDiagnosticsAndGiveMinusOne) {
                                   video::EPST_PS_2_0, nullptr, video::EMT_SOLID, 0), 0);
 }
 
+// Sets one constant of the pixel program by name: `count` floats, or as many ints.
+class OneConstant : public video::IShaderConstantSetCallBack {
+ public:
+  std::string name;
+  std::vector<f32> floats;
+  std::vector<s32> ints;
+  MatrixConstants placement;
+  void OnSetConstants(video::IMaterialRendererServices* services, s32 userData) override {
+    placement.OnSetConstants(services, userData);
+    if (!ints.empty()) services->setPixelShaderConstant(name.c_str(), ints.data(), (int)ints.size());
+    else services->setPixelShaderConstant(name.c_str(), floats.data(), (int)floats.size());
+  }
+};
+
+TEST_F(ShaderMaterialWindow, ConstantsOfEveryShapeFillAsOnDirect3D9) {
+  // The floats sent fill a constant row after row of a matrix, element after element of an
+  // array and member after member of a structure; ints keep the whole part of what they get
+  // and bools are true for anything but 0. Colours worked out by hand from f[i] = 0.05 (i + 1).
+  std::vector<f32> f;
+  for (int i = 0; i < 16; ++i) f.push_back(0.05f * (i + 1));
+  struct Case {
+    const char* what;
+    const char* declaration;
+    const char* shown;
+    std::vector<f32> floats;
+    std::vector<s32> ints;
+    int red, green, blue;
+  };
+  const Case cases[] = {
+      {"float3x3 from 16 floats: the first 9", "float3x3 C", "C[0][2], C[1][1], C[2][0]", f, {}, 38, 64, 89},
+      {"float4x3 from 12 floats", "float4x3 C", "C[1][0], C[2][2], C[3][1]", {f.begin(), f.begin() + 12}, {}, 51,
+       115, 140},
+      {"float4x4 from a float4: the first row", "float4x4 C", "C[0][3], C[1][0] + C[3][3], C[2][1]",
+       {f.begin(), f.begin() + 4}, {}, 51, 0, 0},
+      {"float3 array of 2 from 6 floats", "float3 C[2]", "C[1].x, C[1].y, C[1].z + C[0].x",
+       {f.begin(), f.begin() + 6}, {}, 51, 64, 89},
+      {"float2x3 array of 2 from 16 floats", "float2x3 C[2]", "C[1][0][0], C[1][1][2], C[0][1][1]", f, {}, 89, 153,
+       64},
+      {"int from 2.7", "int C", "C / 4.0, 0, 0", {2.7f}, {}, 128, 0, 0},
+      {"int from -1.5", "int C", "0, -C / 4.0, 0", {-1.5f}, {}, 0, 64, 0},
+      {"bool from 0.5", "bool C", "C ? 0.8 : 0.2, 0, 0", {0.5f}, {}, 204, 0, 0},
+      {"bool from 0", "bool C", "C ? 0.8 : 0.2, 0, 0", {0.0f}, {}, 51, 0, 0},
+      {"float2 from the int 1", "float2 C", "C.x, C.y, 0", {}, {1}, 255, 0, 0},
+      {"structure, member after member", "struct S { float2 a; float b; }; S C", "C.a.y, C.b, C.a.x",
+       {f.begin(), f.begin() + 3}, {}, 26, 38, 13},
+  };
+  for (const Case& c : cases) {
+    std::string shader = std::string("float4x4 M;\n") + c.declaration + ";\n" +
+                         "float4 vmain(float4 p : POSITION) : POSITION { return mul(p, M); }\n"
+                         "float4 pmain() : COLOR { return float4(" + c.shown + ", 1); }\n";
+    OneConstant* constants = new OneConstant;
+    constants->name = "C";
+    constants->floats = c.floats;
+    constants->ints = c.ints;
+    s32 material = materialFromText(gpu_, shader, "vmain", "pmain", constants);
+    constants->drop();
+    ASSERT_GE(material, 0) << c.what;
+    scene::ISceneNode* cube = scene_->addCubeSceneNode(40);
+    cube->setMaterialType((video::E_MATERIAL_TYPE)material);
+    ColourCount count = countColour(draw(), c.red, c.green, c.blue, 2);
+    EXPECT_GT(count.covered, 1000) << c.what;
+    EXPECT_EQ(count.covered, count.matching) << c.what;
+    cube->remove();
+  }
+}
+
 TEST_F(ShaderMaterialWindow, EngineExampleAssemblyPairLoadsFromFilesAndDraws) {
   std::string media = kMedia;
   ExampleConstants* constants = new ExampleConstants(scene_, true);
