@@ -4,11 +4,7 @@
 // is ours, or the GL driver's on the GLSL we made, which the program hands it in its GL
 // context. The bytes before the first zero byte are "shader.hlsl", those after it
 // "include.fxh", which the shader may include.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,29 +13,13 @@
 #include "material/shader_file.h"
 #include "platform/hlsl_translate.h"
 #include "platform/shader_compile.h"
+#include "scratch_files.h"
 
 static std::string directory;
 
-static void writeFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file) abort();
-  if (size) fwrite(data, 1, size, file);
-  fclose(file);
-}
-
-// Leaves no scratch files behind.
-static void removeDirectory() {
-  for (const char* name : {"/shader.hlsl", "/include.fxh"}) unlink((directory + name).c_str());
-  rmdir(directory.c_str());
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/fuzz_hlsl_translate_XXXXXX";
-  if (!mkdtemp(pattern)) abort();
-  directory = pattern;
-  atexit(removeDirectory);
-  int null = open("/dev/null", O_WRONLY);  // the block's echo and the traces on standard output
-  dup2(null, 1);
+  // The block's echo and the traces go to standard output, which is sent to /dev/null.
+  directory = startScratchDirectory("hlsl_translate", {"shader.hlsl", "include.fxh"});
   return 0;
 }
 
@@ -47,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* zero = static_cast<const uint8_t*>(memchr(data, 0, size));
   size_t shaderSize = zero ? (size_t)(zero - data) : size;
   std::string path = directory + "/shader.hlsl";
-  writeFile(path, data, shaderSize);
-  writeFile(directory + "/include.fxh", zero ? zero + 1 : data, zero ? size - shaderSize - 1 : 0);
+  writeScratchFile(path, data, shaderSize);
+  writeScratchFile(directory + "/include.fxh", zero ? zero + 1 : data, zero ? size - shaderSize - 1 : 0);
 
   ShaderRecord* record = shaderCreate(path.c_str());
   if (!record) abort();  // the file is there
