@@ -88,12 +88,12 @@ TEST_P(HostileShaderProgram, PlaysToTheEndWithAMessageWithinBoundedMemory) {
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  std::string shader = std::string("../shaders/") + c.file;
-  EXPECT_NE(run.err.find("shaderSetupGpuMaterial(" + shader + ") of surface 0 failed"), std::string::npos) << run.err;
+  std::string message = "shaderSetupGpuMaterial(../shaders/" + std::string(c.file) + ") of surface 0 failed";
+  EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
   EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out.substr(0, 4000);
-  // It played after the message (standard error is written at once): half a second's rest
-  // after loading, then the part's second. A program that gave up would end at once.
-  EXPECT_GT(run.secondsAfterErr, 1.4);
+  // It played after the message: half a second's rest after loading, then the part's second.
+  // A program that gave up would end at once.
+  EXPECT_GT(secondsAfterMessage(run, message), 1.4);
   EXPECT_LT(run.peakBytes, 2ull << 30);
 }
 

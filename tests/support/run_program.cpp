@@ -47,7 +47,6 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
 
   auto start = std::chrono::steady_clock::now();
   auto deadline = start + std::chrono::duration<double>(seconds);
-  auto lastErr = start;
   pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* texts[2] = {&run.out, &run.err};
   int open = 2;
@@ -65,7 +64,9 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
       ssize_t n = read(streams[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         texts[i]->append(buffer, (size_t)n);
-        if (i == 1) lastErr = std::chrono::steady_clock::now();
+        if (i == 1)
+          run.errArrivals.push_back(
+              {run.err.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()});
       } else if (n == 0 || errno != EINTR) {
         close(streams[i].fd);
         streams[i].fd = -1;
@@ -86,13 +87,19 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
     if (ended == 0 && std::chrono::steady_clock::now() >= deadline) run.timedOut = true;
     if (ended == 0) usleep(10000);
   }
-  auto end = std::chrono::steady_clock::now();
-  run.seconds = std::chrono::duration<double>(end - start).count();
-  run.secondsAfterErr = std::chrono::duration<double>(end - lastErr).count();
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (WIFEXITED(status) && !run.timedOut) run.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.peakBytes = (uint64_t)usage.ru_maxrss * 1024;
   return run;
+}
+
+double secondsAfterMessage(const ProgramRun& run, const std::string& text) {
+  size_t at = run.err.find(text);
+  if (at == std::string::npos) return -1;
+  for (const auto& arrival : run.errArrivals)
+    if (arrival.first >= at + text.size()) return run.seconds - arrival.second;
+  return -1;
 }
 
 std::string volqPath() { return std::string(VOLQ_BINARY_DIR) + "/volq"; }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ProgramRun {
@@ -18,7 +19,8 @@ struct ProgramRun {
   std::string err;         // standard error
   uint64_t peakBytes = 0;  // the largest resident size of the program or any child it waited for
   double seconds = 0;      // from the start to its end
-  double secondsAfterErr = 0;  // how long it went on after it last wrote to standard error
+  // When each piece of standard error came: its end in `err` and the seconds since the start.
+  std::vector<std::pair<size_t, double>> errArrivals;
 };
 
 // Runs `arguments` (the program's path first, looked up on PATH when it has no '/') in
@@ -26,6 +28,10 @@ struct ProgramRun {
 // program and everything it started are killed.
 ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& directory, double seconds,
                       const std::vector<std::string>& environment = {});
+
+// How long the program went on after it wrote `text` on standard error (which it writes at
+// once), or -1 when it never did.
+double secondsAfterMessage(const ProgramRun& run, const std::string& text);
 
 // The path of the built `volq`.
 std::string volqPath();
