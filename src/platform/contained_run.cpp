@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -133,8 +134,8 @@ bool announcedLength(const std::string& received, uint64_t* length) {
   return true;
 }
 
-// Reads what the child sends until it closes the pipe, watching time, memory and size.
-// CONTAINED_DONE means only that the pipe was closed in time.
+// Reads the framed answer, watching time, memory and size: CONTAINED_DONE as soon as it is
+// whole, CONTAINED_CRASHED when the child closed the pipe before (its status may tell more).
 ContainedOutcome collectReply(int fd, pid_t child, const ContainmentLimits& limits, uint64_t baseResident,
                               std::string* received) {
   uint64_t deadline = nowMs() + limits.milliseconds;
@@ -149,13 +150,15 @@ ContainedOutcome collectReply(int fd, pid_t child, const ContainmentLimits& limi
     if (ready > 0) {
       ssize_t n = read(fd, buffer, sizeof buffer);
       if (n < 0 && errno != EINTR && errno != EAGAIN) return CONTAINED_CRASHED;
-      if (n == 0) return CONTAINED_DONE;
+      if (n == 0) return CONTAINED_CRASHED;
       if (n > 0) {
         received->append(buffer, (size_t)n);
         uint64_t length;
         if (received->size() > limits.replyBytes + 8 ||
             (announcedLength(*received, &length) && length > limits.replyBytes))
           return CONTAINED_REPLY_TOO_LARGE;
+        if (announcedLength(*received, &length) && received->size() >= length + 8)
+          return received->size() == length + 8 ? CONTAINED_DONE : CONTAINED_CRASHED;
       }
     }
     uint64_t size, resident;
@@ -173,10 +176,29 @@ int reap(pid_t child) {
   }
 }
 
+// Children that answered and are leaving. Giving back their copy of the program's memory
+// takes about as long as making it did, so they are reaped later instead of waited for.
+std::vector<pid_t> leaving;
+
+// Reaps the children in `leaving` that have ended.
+void reapLeft() {
+  for (size_t i = 0; i < leaving.size();) {
+    int status;
+    pid_t ended = waitpid(leaving[i], &status, WNOHANG);
+    if (ended == 0 || (ended < 0 && errno == EINTR)) {
+      ++i;
+    } else {
+      leaving[i] = leaving.back();
+      leaving.pop_back();
+    }
+  }
+}
+
 }  // namespace
 
 ContainedOutcome runContained(ContainedWork work, void* context, const ContainmentLimits& limits, std::string* reply) {
   reply->clear();
+  reapLeft();
   ContainmentLimits allowed = limits;
   allowed.memoryBytes *= CONTAINED_MEMORY_FACTOR;
   uint64_t baseSize = 0, baseResident = 0;
@@ -198,19 +220,18 @@ ContainedOutcome runContained(ContainedWork work, void* context, const Containme
   std::string received;
   ContainedOutcome outcome = collectReply(fds[0], child, allowed, baseResident, &received);
   close(fds[0]);
-  if (outcome != CONTAINED_DONE) kill(child, SIGKILL);
+  if (outcome == CONTAINED_DONE) {
+    leaving.push_back(child);
+    reply->assign(received, 8, std::string::npos);
+    return CONTAINED_DONE;
+  }
+  if (outcome != CONTAINED_CRASHED) kill(child, SIGKILL);
   int status = reap(child);
-  if (outcome != CONTAINED_DONE) return outcome;
-
-  // Without a status (the program lets children go unwaited) a whole answer still counts.
-  if (status != -1 && WIFSIGNALED(status)) return WTERMSIG(status) == SIGXCPU ? CONTAINED_TIMED_OUT : CONTAINED_CRASHED;
-  if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == kExitOutOfMemory) return CONTAINED_OUT_OF_MEMORY;
-  uint64_t length;
-  if ((status != -1 && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) || !announcedLength(received, &length) ||
-      length != received.size() - 8)
-    return CONTAINED_CRASHED;
-  reply->assign(received, 8, std::string::npos);
-  return CONTAINED_DONE;
+  if (outcome != CONTAINED_CRASHED || status == -1) return outcome;
+  // The child left without a whole answer: its status says why.
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) return CONTAINED_TIMED_OUT;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kExitOutOfMemory) return CONTAINED_OUT_OF_MEMORY;
+  return CONTAINED_CRASHED;
 }
 
 const char* containedOutcomeText(ContainedOutcome outcome) {
