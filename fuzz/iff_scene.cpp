@@ -38,8 +38,8 @@ void use(const char* s) {
 void sampleEverything(const SceneHandle* h) {
   const float times[] = {-100.0f, 0.0f, 33.3f, 1000.0f, 1e9f, NAN};
   const int32_t codes[] = {PARAM_POSITION, PARAM_ROTATION_NODE, PARAM_ROTATION_XYZ, PARAM_SCALE, 7};
-  use(float(h->sceneInfoTable->frameStart(h) + h->sceneInfoTable->frameEnd(h)));
-  use(float(h->sceneInfoTable->framesPerSecond(h) + h->sceneInfoTable->renderOpts(h)));
+  use(float(h->sceneInfoTable->frameStart(h)) + float(h->sceneInfoTable->frameEnd(h)));
+  use(float(h->sceneInfoTable->framesPerSecond(h)) + float(h->sceneInfoTable->renderOpts(h)));
   use(h->backdropTable->backdropColor(h));
   use(h->backdropTable->zenithColor(h));
   use(h->backdropTable->skyColor(h));
@@ -53,7 +53,7 @@ void sampleEverything(const SceneHandle* h) {
       use(o->objectName(h, i));
       use(o->objectSourceFile(h, i));
       use(o->objectMeshFile(h, i));
-      use(float(o->objectIsNull(h, i) + o->objectShadowOpts(h, i) + o->objectFlags(h, i)));
+      use(float(o->objectIsNull(h, i)) + float(o->objectShadowOpts(h, i)) + float(o->objectFlags(h, i)));
       for (int32_t code : codes) use(o->objectParam(h, i, code, t));
       use(float(o->objectIsAnimated(h, i, PARAM_POSITION)));
       use(o->objectTransparency(h, i));
@@ -76,7 +76,8 @@ void sampleEverything(const SceneHandle* h) {
       const LightAccess* l = h->lightTable;
       float a, b;
       use(l->lightName(h, i));
-      use(float(l->lightType(h, i) + l->lightShadowType(h, i) + l->lightFlags(h, i) + l->lightFalloff(h, i)));
+      use(float(l->lightType(h, i)) + float(l->lightShadowType(h, i)) + float(l->lightFlags(h, i)) +
+          float(l->lightFalloff(h, i)));
       l->lightConeAngles(h, i, &a, &b, t);
       use(a + b);
       use(l->lightRange(h, i, t));

@@ -1,8 +1,9 @@
 // Fuzz target: arbitrary bytes as a scene loaded into a slot on the engine's null driver:
-// its objects, lights and emitters made, shown, evaluated at odd times, hidden as an extra
-// and unloaded. Input starting with "FORM" is an IFF scene, anything else a baked text
-// scene; the first byte's low bit makes it an extra. A mesh, a particle image and a height
-// map wait in the working directory under the names the seeds use.
+// its objects, lights and emitters made, shown, evaluated at odd times, drawn (so that the
+// particle nodes emit), hidden as an extra and unloaded. Input starting with "FORM" is an
+// IFF scene, anything else a baked text scene; the first byte's low bit makes it an extra.
+// A mesh, a particle image and a height map wait in the working directory under the names
+// the seeds use.
 #include <irrlicht/irrlicht.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((iff || !declaresHugeCounts(path)) && loadSceneSlot(path, 0, 1, 0, 0, 0, "fuzz", isExtra) == 0) {
     showSceneSlot(0);
     for (int32_t t : {-1000, 0, 17, 1000, 123456, INT32_MAX, INT32_MIN}) evaluateSceneSlot(0, t);
+    // Drawn at a few engine times, the particle nodes emit and age what the scene asks for.
+    for (u32 ms : {16u, 32u, 1000u, 1016u}) {
+      device->getTimer()->setTime(ms);
+      driver->beginScene(true, true, video::SColor(0));
+      sceneManager->drawAll();
+      driver->endScene();
+    }
     hideExtraSlot(0);
     showExtraEmitters(0);
     hideSceneSlot(0);

@@ -4,8 +4,9 @@
 #include "app/engine_singletons.h"
 #include "app/event_receiver.h"
 #include "app/messages.h"
-#include "platform/x_errors.h"
 #include "engine/engine_additions.h"
+#include "platform/file_lookup.h"
+#include "platform/x_errors.h"
 
 using namespace irr;
 
@@ -56,8 +57,18 @@ int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, b
     return 1;
   }
   installXErrorHandler();
-  device = createDevice(video::EDT_OPENGL, core::dimension2d<u32>(width, height), bits, fullscreen,
-                        true, vsync, &eventReceiver);
+  SIrrlichtCreationParameters params;
+  params.DriverType = video::EDT_OPENGL;
+  params.WindowSize = core::dimension2d<u32>(width, height);
+  params.Bits = static_cast<u8>(bits);
+  params.Fullscreen = fullscreen;
+  params.Stencilbuffer = true;
+  params.Vsync = vsync;
+  params.EventReceiver = &eventReceiver;
+  // The engine's informational lines (its version, the renderer, every file it loads) are not
+  // the program's to print; its warnings and errors still are.
+  params.LoggingLevel = ELL_WARNING;
+  device = createDeviceEx(params);
   if (!device) {
     messageBoxf("fails to createDevice");
     return 1;
@@ -83,7 +94,10 @@ int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, b
     messageBoxf("fails to getGUIEnvironment");
     return 1;
   }
-  font = guiEnvironment->getFont("fontcourier.bmp");
+  // Found as any other file a demo names; without it the built-in font, silently (the engine
+  // would log the missing file).
+  char fontPath[1024];
+  font = resolveDataFile("fontcourier.bmp", fontPath, sizeof fontPath) ? guiEnvironment->getFont(fontPath) : nullptr;
   if (!font) font = guiEnvironment->getBuiltInFont();
 
   if (fpsCamera) {
@@ -112,4 +126,12 @@ int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, b
   if (!(fxEmitterList = createNamedList(1000, "fxemitter"))) return 1;
   if (!(musicList = createNamedList(50, "music"))) return 1;
   return 0;
+}
+
+void stopEngine() {
+  if (device) {
+    releaseEngineAdditions();  // cube textures are the system's, not the driver's
+    device->drop();
+  }
+  clearEngineSingletons();
 }

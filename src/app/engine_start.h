@@ -20,3 +20,6 @@ int startDevice(const SetupSettings* settings);
 
 // Device, driver, scene manager, GUI, font, camera, rig, fog and lists; 0, or 1 after reporting.
 int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, bool fpsCamera);
+
+// Releases what the system made on the device, drops the device and forgets the singletons.
+void stopEngine();

@@ -3,12 +3,24 @@
 
 MyEventReceiver eventReceiver;
 
+// The X11 device posts Shift_L and Shift_R as KEY_LSHIFT and KEY_RSHIFT with the modifier as it
+// was before the event, so a Shift key's own press reads as not held and its release as held.
+static bool isShiftKey(unsigned key) {
+  return key == irr::KEY_SHIFT || key == irr::KEY_LSHIFT || key == irr::KEY_RSHIFT;
+}
+
 bool MyEventReceiver::OnEvent(const irr::SEvent& event) {
   if (event.EventType == irr::EET_KEY_INPUT_EVENT) {
     unsigned key = static_cast<unsigned>(event.KeyInput.Key);
     if (key < KEY_STATE_COUNT) keyDown[key] = event.KeyInput.PressedDown;
-    // Shift follows the modifier of every key event, so releasing another key keeps it.
-    keyDown[irr::KEY_SHIFT] = event.KeyInput.Shift;
+    if (isShiftKey(key)) {
+      // A Shift key's own event: held while any Shift key is down, this one included.
+      keyDown[irr::KEY_SHIFT] = (key == irr::KEY_SHIFT && event.KeyInput.PressedDown) ||
+                                keyDown[irr::KEY_LSHIFT] || keyDown[irr::KEY_RSHIFT];
+    } else {
+      // Any other key: the modifier, so releasing another key while Shift is held keeps it.
+      keyDown[irr::KEY_SHIFT] = event.KeyInput.Shift;
+    }
   } else if (event.EventType == irr::EET_MOUSE_INPUT_EVENT) {
     if (event.MouseInput.Event == irr::EMIE_MOUSE_WHEEL) wheel += event.MouseInput.Wheel;
     mouseX = event.MouseInput.X;

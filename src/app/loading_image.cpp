@@ -3,6 +3,7 @@
 
 #include "app/engine_singletons.h"
 #include "app/frame_render.h"
+#include "platform/file_lookup.h"
 
 static irr::video::ITexture* loadingTexture;
 static irr::gui::IGUIImage* loadingImage;
@@ -24,7 +25,10 @@ int showLoadingImage() {
     loadingImage->remove();
     loadingImage = nullptr;
   }
-  loadingTexture = driver->getTexture("loading.png");
+  // Found as any other file a demo names; a missing picture is silent, so the engine is not
+  // asked for it (it would log the failure).
+  char path[1024];
+  loadingTexture = resolveDataFile("loading.png", path, sizeof path) ? driver->getTexture(path) : nullptr;
   if (loadingTexture) {
     int x, y;
     currentHome(&x, &y);

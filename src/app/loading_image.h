@@ -1,4 +1,5 @@
-// loading_image: the "loading.png" picture near the bottom-right corner while a demo loads.
+// loading_image: the "loading.png" picture (found in any letter case) near the bottom-right corner
+// while a demo loads.
 #pragma once
 
 // Shows the picture (when the file exists) and renders a frame; 0.

@@ -36,6 +36,8 @@ const char* dirPart(const char* path) {
   return copyPart(dirBuffer, path, fileNameStart(path));
 }
 
+size_t dirPartLength(const char* path) { return path ? fileNameStart(path) : 0; }
+
 const char* currentDirectory() {
   readCurrentDirectory(currentDirectoryBuffer, sizeof currentDirectoryBuffer);
   return currentDirectoryBuffer;

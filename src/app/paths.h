@@ -3,6 +3,8 @@
 // `\` in a path is read as `/`, since scene and demo files made on Windows use it.
 #pragma once
 
+#include <cstddef>
+
 #define PATH_PART_BUFFER 264
 #define CURRENT_DIRECTORY_BUFFER 2048
 
@@ -11,6 +13,10 @@ const char* fileNamePart(const char* path);
 
 // The directory with its trailing separator: "/demo/scene.lws.ini" gives "/demo/"; a bare name "".
 const char* dirPart(const char* path);
+
+// The length of `path`'s directory part uncut: dirPart holds it whole when it is below
+// PATH_PART_BUFFER. A part cut to its buffer would name another directory.
+size_t dirPartLength(const char* path);
 
 // The process's current directory ("" when it cannot be read).
 const char* currentDirectory();

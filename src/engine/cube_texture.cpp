@@ -150,6 +150,11 @@ class CubeTexture : public ITexture {
     const bool wide = ColorFormat == ECF_A8R8G8B8;
     const u32 edge = TextureSize.Width;
     const u32 texelSize = wide ? 4 : 2;
+    // An edge OpenGL cannot make stays without texels before anything is copied: six faces
+    // of 32769 x 1 pixels, a few kilobytes each, would otherwise ask for a 4 GB copy.
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &most);
+    if (most <= 0 || edge > static_cast<u32>(most)) return;
     std::vector<u8> texels(static_cast<size_t>(edge) * edge * texelSize);
 
     while (glGetError() != GL_NO_ERROR) {

@@ -1,6 +1,9 @@
 // lehmer_random: the system's one pseudo-random sequence, the minimal-standard Lehmer
-// generator (multiplier 16807, modulus 2^31 - 1) that the engine's own randomizer uses,
-// so particle emitters draw the numbers the engine would have drawn. Needs nothing.
+// generator (multiplier 16807, modulus 2^31 - 1) from seed 0x0f0f0f0f, the sequence of the
+// engine version the demos were made with. The installed engine's randomizer is another
+// one (multiplier 40692, modulus 2147483399: 632802407, 1669591634, 1237959964, ... from
+// the same seed); the particle emitters keep this sequence of their own so that they
+// scatter particles as the original did. Needs nothing.
 #pragma once
 
 #include <cstdint>

@@ -28,6 +28,16 @@ CParticleBoxEmitter::CParticleBoxEmitter(const core::aabbox3df& box,
       MaxLifeTime(lifeTimeMax),
       MaxAngleDegrees(maxAngleDegrees) {}
 
+namespace {
+// The sum of every living emitter's MostHeld.
+irr::u32 reservedInAll = 0;
+}  // namespace
+
+u32 particlesReservedInAll() { return reservedInAll; }
+
+// Gives back what its node reserved; the node's memory goes with it.
+CParticleBoxEmitter::~CParticleBoxEmitter() { reservedInAll -= MostHeld; }
+
 // Stores the maximum rate; 0 also clears the gathered time.
 void CParticleBoxEmitter::setMaxParticlesPerSecond(u32 maxPPS) {
   MaxParticlesPerSecond = maxPPS;
@@ -73,11 +83,16 @@ s32 CParticleBoxEmitter::emitt(u32 now, u32 timeSinceLastCall, scene::SParticle*
   if (amount > burstCap) amount = burstCap;
   if (limited && amount > static_cast<u32>(MaxParticleCount) - Emitted)
     amount = static_cast<u32>(MaxParticleCount) - Emitted;
+  // The limit counts what is due, drawn or not, as the node dropping a full burst's rest did.
   Emitted += static_cast<u32>(amount);
+  const u32 lastUpdate = timeSinceLastCall <= now ? now - timeSinceLastCall : 0;
+  const u32 made = roomFor(lastUpdate, amount);
+  Withheld += amount - made;
 
   const core::vector3df extent = Box.MaxEdge - Box.MinEdge;
-  for (uint64_t i = 0; i < amount; ++i) {
-    scene::SParticle p;
+  Particles.set_used(made);  // grows to the largest burst exactly, never past a full node
+  for (u32 i = 0; i < made; ++i) {
+    scene::SParticle& p = Particles[i];
     p.pos.X = randomCoordinate(Box.MinEdge.X, extent.X);
     p.pos.Y = randomCoordinate(Box.MinEdge.Y, extent.Y);
     p.pos.Z = randomCoordinate(Box.MinEdge.Z, extent.Z);
@@ -108,11 +123,38 @@ s32 CParticleBoxEmitter::emitt(u32 now, u32 timeSinceLastCall, scene::SParticle*
       p.size.Height = MaxStartSize.Height * (1.0f - f) + MinStartSize.Height * f;
     }
     p.startSize = p.size;
-    Particles.push_back(p);
   }
+  hold(made);
 
   outArray = Particles.pointer();
   return static_cast<s32>(Particles.size());
+}
+
+// Room left in the node, and in all nodes beyond what this one reserved already.
+u32 CParticleBoxEmitter::roomFor(u32 lastUpdate, u64 due) {
+  for (u32 i = 0; i < EndTimes.size();) {
+    if (EndTimes[i] < lastUpdate) {
+      EndTimes[i] = EndTimes.getLast();
+      EndTimes.set_used(EndTimes.size() - 1);
+    } else {
+      ++i;
+    }
+  }
+  const u32 spare = PARTICLES_IN_ALL - reservedInAll;
+  const u32 ceiling = core::min_(PARTICLES_PER_NODE, MostHeld + spare);
+  const u32 room = ceiling > EndTimes.size() ? ceiling - EndTimes.size() : 0;
+  return due < room ? static_cast<u32>(due) : room;
+}
+
+// The new particles are the first `made` of Particles.
+void CParticleBoxEmitter::hold(u32 made) {
+  const u32 held = EndTimes.size();
+  EndTimes.set_used(held + made);
+  for (u32 i = 0; i < made; ++i) EndTimes[held + i] = Particles[i].endTime;
+  if (held + made > MostHeld) {
+    reservedInAll += held + made - MostHeld;
+    MostHeld = held + made;
+  }
 }
 
 // Writes the box as its half size and the rates, colours, lifetimes and turn.

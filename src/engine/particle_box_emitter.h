@@ -2,10 +2,26 @@
 // place of the engine's own. It emits at random points of a box like the engine's, and in
 // addition stops after a total number of particles, caps one burst at four times the
 // maximum rate, and forgets accumulated time when its maximum rate is set to 0.
+// It makes no particle that could never be drawn: it keeps count of what its node holds
+// and stops at what a node can hold, and all emitters together stop at a fixed total, so
+// a scene cannot make the program allocate without end.
 // Needs the engine's particle interfaces and lehmer_random for its draws.
 #pragma once
 
 #include <irrlicht/irrlicht.h>
+
+// The most particles one particle-system node holds: it draws them from one buffer with
+// 16-bit indices, four vertices a particle (16250 x 4 = 65000 of 65536), and drops what a
+// burst brings beyond that.
+constexpr irr::u32 PARTICLES_PER_NODE = 16250;
+
+// The most particles all nodes together may come to hold: 64 full nodes. A node keeps the
+// memory of the most particles it ever held (about 300 bytes each with their vertices and
+// the emitter's copy), so this bounds particle memory at about 310 MB.
+constexpr irr::u32 PARTICLES_IN_ALL = 64 * PARTICLES_PER_NODE;
+
+// Particles that the emitters alive now have reserved: for each, the most its node held.
+irr::u32 particlesReservedInAll();
 
 class CParticleBoxEmitter : public irr::scene::IParticleBoxEmitter {
  public:
@@ -15,6 +31,7 @@ class CParticleBoxEmitter : public irr::scene::IParticleBoxEmitter {
                       irr::u32 lifeTimeMin, irr::u32 lifeTimeMax, irr::s32 maxAngleDegrees,
                       const irr::core::dimension2df& minStartSize,
                       const irr::core::dimension2df& maxStartSize);
+  ~CParticleBoxEmitter() override;
 
   // Makes the particles due after `timeSinceLastCall` ms; returns how many, in outArray.
   irr::s32 emitt(irr::u32 now, irr::u32 timeSinceLastCall,
@@ -54,6 +71,11 @@ class CParticleBoxEmitter : public irr::scene::IParticleBoxEmitter {
 
   irr::s32 getMaxParticleCount() const { return MaxParticleCount; }
   irr::u32 getEmittedCount() const { return Emitted; }
+  // Particles that were due but not made because a node or all of them were full.
+  irr::u64 getWithheldCount() const { return Withheld; }
+  // Particles its node held after the last burst, and the most it ever held.
+  irr::u32 getHeldCount() const { return EndTimes.size(); }
+  irr::u32 getMostHeld() const { return MostHeld; }
 
   void serializeAttributes(irr::io::IAttributes* out,
                            irr::io::SAttributeReadWriteOptions* options = 0) const override;
@@ -72,6 +94,17 @@ class CParticleBoxEmitter : public irr::scene::IParticleBoxEmitter {
   irr::u32 Emitted = 0;
   irr::s32 MaxAngleDegrees;
   irr::s32 MaxParticleCount = -1;
+  // End times of the particles its node holds: the node lets a particle go once its end
+  // time is past, at every update, whether it emits then or not.
+  irr::core::array<irr::u32> EndTimes;
+  irr::u32 MostHeld = 0;
+  irr::u64 Withheld = 0;
+
+  // How many of `due` particles there is room for, after forgetting those the node let go
+  // at its update at `lastUpdate`.
+  irr::u32 roomFor(irr::u32 lastUpdate, irr::u64 due);
+  // Counts `made` new particles as held until their end times.
+  void hold(irr::u32 made);
 };
 
 // Makes a box emitter (reference count 1, the caller drops it) with the engine's defaults,

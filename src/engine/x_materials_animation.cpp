@@ -1,26 +1,24 @@
 // x_materials_animation: the .x readers of materials (colours, texture and normal-map file
 // names) and of animation sets, whose keys go to the joints of the mesh being built.
 // Textures are found as written, in the .x file's own directory, or by their file part; names
-// made on Windows are read with `\` as `/` and without regard to case.
+// made on Windows are read with `\` as `/` and without regard to case, a texture is named as
+// the file writes it, and a folder or device of the name found first is never read.
 #include "engine/x_mesh_file_loader.h"
 #include "platform/file_lookup.h"
+#include "platform/texture_lookup.h"
 
 namespace volq {
 
 namespace {
 
-// The existing file for a name written in a .x file, exact or found as Windows would.
-bool existingFile(io::IFileSystem* fileSystem, const io::path& name, io::path* found) {
-  if (fileSystem->existFile(name)) {
-    *found = name;
-    return true;
-  }
+// The existing file for a name written in a .x file, exact or found as Windows would: 1, with
+// `found` set; 0 when there is none; -1 for a folder or device, which the engine would read as
+// a file of 2^63 bytes.
+int existingFile(const io::path& name, io::path* found) {
   char resolved[4096];
-  if (resolveDataPath(name.c_str(), resolved, sizeof resolved) == 1) {
-    *found = resolved;
-    return true;
-  }
-  return false;
+  const int kind = lookUpDataFile(name.c_str(), resolved, sizeof resolved);
+  if (kind == 1) *found = resolved;
+  return kind;
 }
 
 }  // namespace
@@ -36,12 +34,17 @@ bool CXMeshFileLoader::takeMaterialBudget() {
 
 video::ITexture* CXMeshFileLoader::findTexture(const core::stringc& name) {
   video::IVideoDriver* driver = SceneManager->getVideoDriver();
-  io::path found;
-  if (existingFile(FileSystem, name, &found)) return driver->getTexture(found);
   io::path slashed = name;
   slashed.replace('\\', '/');
   const io::path filePart = FileSystem->getFileBasename(slashed);
-  if (existingFile(FileSystem, FilePath + filePart, &found)) return driver->getTexture(found);
+  const io::path candidates[3] = {name, FilePath + filePart, filePart};
+  for (const io::path& candidate : candidates) {
+    io::path found;
+    const int kind = existingFile(candidate, &found);
+    if (kind == 1) return getTextureNamedAsWritten(driver, FileSystem, candidate.c_str(), found.c_str());
+    if (kind < 0) return nullptr;
+  }
+  // Nothing of the file part's name: the engine is asked all the same, and says so.
   return driver->getTexture(filePart);
 }
 

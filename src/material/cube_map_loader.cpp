@@ -8,6 +8,7 @@
 #include "app/messages.h"
 #include "engine/cube_texture.h"
 #include "platform/file_lookup.h"
+#include "platform/texture_lookup.h"
 
 using namespace irr;
 
@@ -33,8 +34,7 @@ video::ITexture* loadCubeMap(const char* name) {
       messageBoxf("CubeMap: Fail to load '%s'\n", name);
       break;
     }
-    resolveDataPath(faceName, path, sizeof path);
-    faces[read] = driver->createImageFromFile(path);
+    faces[read] = lookUpDataFile(faceName, path, sizeof path) < 0 ? nullptr : driver->createImageFromFile(path);
     if (!faces[read]) {
       messageBoxf("CubeMap: Fail to load '%s'\n", faceName);
       break;
@@ -51,6 +51,25 @@ video::ITexture* loadCubeMap(const char* name) {
 video::ITexture* loadSurfaceTexture(const char* name) {
   if (!name || !name[0] || !driver) return nullptr;
   char path[1024];
-  resolveDataPath(name, path, sizeof path);
-  return driver->getTexture(path);
+  const int found = lookUpDataFile(name, path, sizeof path);
+  if (found < 0) return nullptr;
+  if (found == 0) return driver->getTexture(path);
+  return getTextureNamedAsWritten(driver, device ? device->getFileSystem() : nullptr, name, path);
+}
+
+video::ITexture* loadNormalMap(const char* name, float amplitude) {
+  if (!name || !name[0] || !driver) return nullptr;
+  char imageName[4096];
+  if (writtenTextureName(name, imageName, sizeof imageName) != 0) return nullptr;
+  char mapName[4096 + 32];
+  snprintf(mapName, sizeof mapName, "%s#normalmap%.9g", imageName, amplitude);
+  if (video::ITexture* cached = driver->findTexture(mapName)) return cached;
+  char path[1024];
+  if (lookUpDataFile(name, path, sizeof path) < 0) return nullptr;
+  video::IImage* image = driver->createImageFromFile(path);
+  if (!image) return nullptr;
+  video::ITexture* normalMap = driver->addTexture(mapName, image);
+  image->drop();
+  if (normalMap) driver->makeNormalMapTexture(normalMap, amplitude);
+  return normalMap;
 }

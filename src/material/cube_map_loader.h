@@ -1,7 +1,9 @@
 // cube_map_loader: cube maps named like one image file, made of six face files beside it
 // ("sky.jpg" is sky00.jpg to sky05.jpg, faces +X, -X, +Y, -Y, +Z, -Z), and the loading of
-// the plain textures that surfaces name. Names made on Windows are found as data files.
-// Needs: engine/cube_texture, platform/file_lookup, app/messages, the engine singletons.
+// the plain textures and normal maps that surfaces name. Names made on Windows are found as
+// data files.
+// Needs: engine/cube_texture, platform/file_lookup, platform/texture_lookup, app/messages, the
+// engine singletons.
 #pragma once
 
 #include <irrlicht/irrlicht.h>
@@ -19,3 +21,8 @@ irr::video::ITexture* loadCubeMap(const char* name);
 // The engine texture of an image file named by a scene or shader, through the texture
 // cache; none for an empty name or a file that does not load.
 irr::video::ITexture* loadSurfaceTexture(const char* name);
+
+// The normal map of the bump image `name` at `amplitude`: made once and kept in the texture
+// cache under a name of its own, so that surfaces sharing the image share it and the image's
+// own texture stays as it is. None for an empty name or a file that does not load.
+irr::video::ITexture* loadNormalMap(const char* name, float amplitude);

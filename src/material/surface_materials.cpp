@@ -97,11 +97,7 @@ void setupFixedFunctionMaterial(video::SMaterial* material, const SurfaceRecord*
   const SurfaceSlot* reflection = &record->slots[SURFACE_SLOT_REFLECTIVITY];
   if (hasImage(reflection)) applySurfaceReflection(material, loadSurfaceTexture(reflection->texImage));
   const SurfaceSlot* bump = &record->slots[SURFACE_SLOT_BUMP];
-  if (hasImage(bump)) {
-    video::ITexture* normalMap = loadSurfaceTexture(bump->texImage);
-    if (normalMap) driver->makeNormalMapTexture(normalMap, bump->value.f[0] * kBumpAmplitudeScale);
-    applySurfaceBump(material, normalMap);
-  }
+  if (hasImage(bump)) applySurfaceBump(material, loadNormalMap(bump->texImage, bump->value.f[0] * kBumpAmplitudeScale));
 }
 
 }  // namespace

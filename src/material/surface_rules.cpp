@@ -59,7 +59,12 @@ bool shaderBaseBlends(s32 baseMaterial) {
 
 void applyShaderMaterialType(SMaterial* material, const ShaderRecord* shader) {
   material->setFlag(video::EMF_LIGHTING, false);
-  material->MaterialType = static_cast<video::E_MATERIAL_TYPE>(shader->gpuMaterial);
+  // A shader material that could not be made draws as its base material: type -1 selects no
+  // renderer, and the engine then draws with whatever state the last material left, which
+  // also blackened the surfaces drawn after it.
+  material->MaterialType = shader->gpuMaterial >= 0
+                               ? static_cast<video::E_MATERIAL_TYPE>(shader->gpuMaterial)
+                               : systemMaterialType(static_cast<video::E_MATERIAL_TYPE>(shader->baseMaterial));
   // The OpenGL shader renderers apply the basic render states after their base material
   // set its blend, and a reset there turns blending off again unless the material asks for it.
   if (shaderBaseBlends(shader->baseMaterial)) material->BlendOperation = video::EBO_ADD;

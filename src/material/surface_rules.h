@@ -31,8 +31,9 @@ void applySurfaceBase(irr::video::SMaterial* material, const SurfaceRecord* reco
 // Whether a shader material on this base material blends with the frame.
 bool shaderBaseBlends(irr::s32 baseMaterial);
 
-// Lighting off and the record's material type, blending kept on over a blending base; an
-// additive blend without depth writes over a one-texture-blend base.
+// Lighting off and the record's material type (its base material when the shader material
+// could not be made), blending kept on over a blending base; an additive blend without depth
+// writes over a one-texture-blend base.
 void applyShaderMaterialType(irr::video::SMaterial* material, const ShaderRecord* shader);
 
 // Alpha-channel PNG on layer 0: alpha-channel transparency; a diffuse alpha below 255:

@@ -19,6 +19,8 @@
 #include "player/demo_timeline.h"
 #include "runtime/scene_slots.h"
 #include "platform/current_directory.h"
+#include "platform/stop_signals.h"
+#include "platform/temp_directory.h"
 
 #define DEMO_FILE_NAME_SIZE 1024
 
@@ -121,12 +123,19 @@ static int openEmbeddedData(DemoScript* script) {
 int playEmbeddedDemo() {
   DemoScript* script = static_cast<DemoScript*>(calloc(1, sizeof(DemoScript)));
   if (!script) return -1;
+  // Interrupted, the demo ends as after Escape, so that its unpacked files go too.
+  catchStopSignals();
   int result = -1;
   if (!hasEmbeddedDemo()) {
     messageBoxf("Resources don't exist");
+  } else if (makeEmbeddedRunDirectory() != 0) {
+    char temp[EMBEDDED_DIRECTORY_SIZE] = "";
+    temporaryDirectory(temp, sizeof temp);
+    messageBoxf("Failed to make a private directory for the demo's files in the temporary directory %s", temp);
   } else if (showEmbeddedLoadingImage() == 0 && openEmbeddedData(script) == 0) {
     result = playUnpackedDemo(script);
   }
+  removeEmbeddedRunDirectory();  // whatever happened, nothing of this run stays behind
   free(script);
   return result;
 }

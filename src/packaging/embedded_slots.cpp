@@ -14,6 +14,23 @@
 #include "platform/temp_directory.h"
 
 EmbeddedSlot embeddedSlots[EMBEDDED_SLOT_COUNT];
+static char runDirectory[EMBEDDED_DIRECTORY_SIZE];
+
+int makeEmbeddedRunDirectory() {
+  if (runDirectory[0]) return 0;
+  return makeRunDirectory(runDirectory, sizeof runDirectory);
+}
+
+const char* embeddedRunDirectory() { return runDirectory; }
+
+void removeEmbeddedRunDirectory() {
+  if (runDirectory[0]) deleteDirectoryTree(runDirectory);
+  runDirectory[0] = '\0';
+  for (EmbeddedSlot& slot : embeddedSlots) {
+    slot.inUse = 0;
+    slot.directory[0] = '\0';
+  }
+}
 
 const char* embeddedResourceFile() {
   buildArgv();
@@ -54,13 +71,11 @@ int extractEmbeddedSlot(int slot, uint16_t id) {
   if (!validSlot(slot)) return -1;
   EmbeddedSlot* s = &embeddedSlots[slot];
   if (s->inUse) releaseEmbeddedSlot(slot);
-  char temp[EMBEDDED_DIRECTORY_SIZE];
   s->directory[0] = '\0';
-  if (temporaryDirectory(temp, sizeof temp) == 0) {
-    int n = snprintf(s->directory, sizeof s->directory, "%s%s.%d", temp, EMBEDDED_DIRECTORY_NAME, slot);
+  if (makeEmbeddedRunDirectory() == 0) {
+    int n = snprintf(s->directory, sizeof s->directory, "%s/%s.%d", runDirectory, EMBEDDED_DIRECTORY_NAME, slot);
     if (n < 0 || (size_t)n >= sizeof s->directory) s->directory[0] = '\0';
   }
-  // A directory of the same name that is a link or someone else's is not written into.
   if (!s->directory[0] || makePrivateDirectory(s->directory) != 0) return -1;
   int code = extractCabResource(s->directory, id);
   if (code != 0) return code;

@@ -1,5 +1,7 @@
-// embedded_slots: numbered directories under the temporary directory into which the program
-// unpacks the cabinet resources it carries, entered and deleted again as the demo goes on.
+// embedded_slots: numbered directories into which the program unpacks the cabinet resources it
+// carries, entered and deleted again as the demo goes on. They lie in a directory made anew for
+// each run in the temporary directory, of this user's alone, so that two demos running at once
+// and other users' files of the same names never meet.
 // Needs: the resource table and cabinet reading of src/platform, the program's own file.
 #pragma once
 
@@ -17,8 +19,17 @@ struct EmbeddedSlot {
 
 extern EmbeddedSlot embeddedSlots[EMBEDDED_SLOT_COUNT];
 
-// Unpacks resource `id` into "<temp>/TheDemoExtractDir.<slot>" and makes it current; 0, -1,
-// or a code of `extractCabResource`.
+// Makes this run's private directory in the temporary directory unless it exists; 0 or -1.
+int makeEmbeddedRunDirectory();
+
+// This run's directory, "" before it is made and after it is removed.
+const char* embeddedRunDirectory();
+
+// Deletes this run's directory with every slot in it and empties the slots.
+void removeEmbeddedRunDirectory();
+
+// Unpacks resource `id` into "<run directory>/TheDemoExtractDir.<slot>" (making the run
+// directory first when needed) and makes it current; 0, -1, or a code of `extractCabResource`.
 int extractEmbeddedSlot(int slot, uint16_t id);
 
 // Deletes the slot's directory tree and empties the slot; -1 when it is not in use.

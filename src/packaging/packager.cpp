@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
 #include <thread>
 
@@ -12,36 +13,53 @@
 #include "app/paths.h"
 #include "packaging/resource_ids.h"
 #include "platform/cabinet_write.h"
+#include "platform/file_lookup.h"
 #include "platform/file_tree.h"
 #include "platform/program_arguments.h"
 #include "platform/resource_table.h"
 #include "player/demo_script.h"
 
-// Room for every pattern of the largest demo the directory list holds, so nothing is cut.
-#define PATTERN_ROOM (DEMO_NAME_SIZE + 24)
-#define FILE_LIST_SIZE ((PACKAGER_DIRECTORY_MAX * 12 + 8) * PATTERN_ROOM + 512)
 #define FULL_PATH_SIZE 4096
+#define CABINET_COUNT 3
 
 static const char* const SCENE_PATTERNS[12] = {"*.x",   "*.lws.ini.bin", "*.volq", "*.jpg",
                                                "*.png", "*.jpeg",        "*.bmp",  "*.gif",
                                                "*.hlsl", "*.vsh",        "*.psh",  "*.raw"};
 static const char* const SHADER_PATTERNS[3] = {"*.dbs", "*.fx", "*.hlsl"};
 static const char* const MUSIC_PATTERNS[3] = {"*.mp3", "*.mpg", "*.mpeg"};
+static const char* const LOADING_PICTURE = "loading.png";
+static const int CABINET_IDS[CABINET_COUNT] = {RES_DEMO_DATA, RES_DEMO_MUSIC, RES_DEMO_LOADING};
+static const char* const CABINET_LABELS[CABINET_COUNT] = {"data", "music", "loading"};
 
-// Appends `d`, a separator when `d` lacks one, the pattern and a blank; quoted when `d` holds
-// a blank. Demo descriptions name directories without a trailing separator ("scenes"), and
-// "scenes*.x" would match nothing inside the directory.
-static void appendPattern(char* list, size_t listSize, const char* d, const char* pattern, const char* end) {
-  size_t used = strnlen(list, listSize);
-  if (used >= listSize) return;
+// One cabinet's file list: the sources gcab's files come from and, for messages, their text.
+struct FileList {
+  std::vector<CabinetSource> sources;
+  std::string text;
+};
+
+// `d`, a separator when `d` lacks one, the name and `end`; quoted when it holds a blank.
+// Demo descriptions name directories without a trailing separator ("scenes").
+static std::string entryText(const char* d, const char* name, const char* end) {
   size_t length = strlen(d);
   const char* separator = length && d[length - 1] != '\\' && d[length - 1] != '/' ? "\\" : "";
-  const char* quote = strchr(d, ' ') || strchr(pattern, ' ') ? "\"" : "";
-  snprintf(list + used, listSize - used, "%s%s%s%s%s%s", quote, d, separator, pattern, quote, end);
+  const char* quote = strchr(d, ' ') || strchr(name, ' ') ? "\"" : "";
+  return std::string(quote) + d + separator + name + quote + end;
+}
+
+static void addEntry(FileList* list, const char* d, const char* name, int isPattern, const char* end) {
+  list->sources.push_back(CabinetSource{d, name, isPattern});
+  list->text += entryText(d, name, end);
+}
+
+static void addPatterns(FileList* list, const char* d, const char* const* patterns, int count) {
+  for (int i = 0; i < count; i++) addEntry(list, d, patterns[i], 1, " ");
 }
 
 void appendSceneFilePatterns(char* list, size_t listSize, const char* d) {
-  for (const char* pattern : SCENE_PATTERNS) appendPattern(list, listSize, d, pattern, " ");
+  FileList entries;
+  addPatterns(&entries, d, SCENE_PATTERNS, 12);
+  size_t used = strnlen(list, listSize);
+  if (used < listSize) snprintf(list + used, listSize - used, "%s", entries.text.c_str());
 }
 
 // Gathers the non-empty scene directories of parts and extras in order; -1 at the 256th.
@@ -77,6 +95,9 @@ static const char* cabinetFileName(int id) {
   if (id == RES_DEMO_MUSIC) return "tmp_demo_music.cab";
   return "tmp_demo_loading.cab";
 }
+
+// gcab's output for the cabinet of resource `id`, kept beside the demo.
+static std::string gcabLogName(int id) { return "out-" + std::to_string(id) + ".txt"; }
 
 static const char* ownProgramFile() {
   buildArgv();
@@ -128,88 +149,254 @@ int addCabResource(const char* exePath, const char* cabPath, uint16_t id) {
   return result;
 }
 
-int packCabIntoExe(const char* exePath, int id, const char* dataDirectory, const char* list) {
-  char programDirectory[FULL_PATH_SIZE], maker[FULL_PATH_SIZE] = "gcab";
-  snprintf(programDirectory, sizeof programDirectory, "%s", dirPart(ownProgramFile()));
-  findCabinetMaker(programDirectory, maker, sizeof maker);
+// The directory part of `dataDirectory`, "." for none: what names are relative to.
+static std::string workDirectoryOf(const char* dataDirectory) {
+  const char* d = dirPart(dataDirectory);
+  return d[0] ? d : ".";
+}
 
-  char exeFull[FULL_PATH_SIZE], cabFull[FULL_PATH_SIZE], workDirectory[FULL_PATH_SIZE];
+int packCabIntoExe(const char* exePath, int id, const char* dataDirectory, const std::vector<std::string>& names,
+                   const char* maker) {
+  char exeFull[FULL_PATH_SIZE], cabFull[FULL_PATH_SIZE];
   if (absolutePath(exePath, exeFull, sizeof exeFull) != 0) return -1;
   if (absolutePath(cabinetFileName(id), cabFull, sizeof cabFull) != 0) return -1;
-  snprintf(workDirectory, sizeof workDirectory, "%s", dirPart(dataDirectory));
+  std::string work = workDirectoryOf(dataDirectory);
 
-  char outputName[32];
-  snprintf(outputName, sizeof outputName, "out-%d.txt", id);
+  std::string output;
   char command[PACKAGER_COMMAND_SIZE];
-  if (makeCabinet(maker, cabFull, workDirectory, list, outputName, command, sizeof command) != 0) {
+  int status = makeCabinet(maker, cabFull, work.c_str(), names, &output, command, sizeof command);
+  // gcab's output stays beside the demo as well; a folder that cannot take it changes nothing.
+  std::string log = work + "/" + gcabLogName(id);
+  replaceFileWith(log.c_str(), output.data(), output.size());
+  if (status != 0) {
+    messageBoxf("gcab failed (status %d) on the %s cabinet:\n%s", status, cabinetFileName(id), output.c_str());
     messageBoxf("Failed to execute: %s", command);
     return -1;
   }
   return addCabResource(exeFull, cabFull, (uint16_t)id) == 0 ? 0 : -1;
 }
 
-// Builds and stores the three cabinets; the record and the copy exist already.
-static int packThreeCabinets(const DemoScript* script, const char** directories, int count,
-                             const char* description, const char* output, char* list) {
-  char base[PATH_PART_BUFFER];
-  snprintf(base, sizeof base, "%s", dirPart(description));
+enum DirectoryProblem { DIRECTORY_FITS, DIRECTORY_OUTSIDE, DIRECTORY_TOO_DEEP, DIRECTORY_MISSING };
 
-  list[0] = '\0';
-  for (int i = 0; i < count; i++)
-    if (directories[i][0]) appendSceneFilePatterns(list, FILE_LIST_SIZE, directories[i]);
-  if (script->shadersdirectory[0])
-    for (const char* pattern : SHADER_PATTERNS) appendPattern(list, FILE_LIST_SIZE, script->shadersdirectory, pattern, " ");
-  appendPattern(list, FILE_LIST_SIZE, "", fileNamePart(description), "");
-  if (packCabIntoExe(output, RES_DEMO_DATA, base, list) != 0) {
-    messageBoxf("Failed to add data to cab base_dir='%s' dirlist='%s'\n", base, list);
-    return -1;
+// What keeps the packaged copy from finding directory `d` as the demo finds it in `work`: the
+// copy unpacks only what lies in the demo's directory, and only one directory level deep.
+static int directoryProblem(const char* work, const char* d) {
+  if (d[0] == '/' || d[0] == '\\') return DIRECTORY_OUTSIDE;
+  int levels = 0;
+  std::string part;
+  for (const char* p = d;; p++) {
+    if (*p && *p != '/' && *p != '\\') {
+      part += *p;
+      continue;
+    }
+    if (part == "..") return DIRECTORY_OUTSIDE;
+    if (levels == 0 && part.size() == 2 && part[1] == ':') return DIRECTORY_OUTSIDE;  // a Windows drive
+    if (!part.empty() && part != ".") levels++;
+    part.clear();
+    if (!*p) break;
   }
-  pause200ms();
+  if (levels > 1) return DIRECTORY_TOO_DEEP;
+  char resolved[FULL_PATH_SIZE];
+  std::string joined = std::string(work) + "/" + d;
+  if (!resolveDataPath(joined.c_str(), resolved, sizeof resolved) || !isDirectory(resolved)) return DIRECTORY_MISSING;
+  return isInsideDirectory(resolved, work) ? DIRECTORY_FITS : DIRECTORY_OUTSIDE;  // a link leading out
+}
 
-  list[0] = '\0';
-  for (const char* pattern : MUSIC_PATTERNS) appendPattern(list, FILE_LIST_SIZE, script->musicdirectory, pattern, " ");
-  if (packCabIntoExe(output, RES_DEMO_MUSIC, base, list) != 0) {
-    messageBoxf("Failed to add music to cab base_dir='%s' dirlist='%s'\n", base, list);
-    return -1;
+// -1 after a message naming the directory when the packaged copy could not find it.
+static int refuseDirectory(const char* kind, const char* d, const char* work, const char* workFull) {
+  switch (directoryProblem(work, d)) {
+    case DIRECTORY_FITS:
+      return 0;
+    case DIRECTORY_OUTSIDE:
+      messageBoxf("The %s directory '%s' lies outside the demo's directory %s; a packaged demo carries only "
+                  "what is inside it. Nothing was written.\n", kind, d, workFull);
+      break;
+    case DIRECTORY_TOO_DEEP:
+      messageBoxf("The %s directory '%s' lies more than one level below the demo's directory %s; a packaged "
+                  "demo unpacks one level only. Nothing was written.\n", kind, d, workFull);
+      break;
+    default:
+      messageBoxf("The %s directory '%s' does not exist in the demo's directory %s. Nothing was written.\n", kind,
+                  d, workFull);
+      break;
   }
-  pause200ms();
+  return -1;
+}
 
-  list[0] = '\0';
-  appendPattern(list, FILE_LIST_SIZE, "", "loading.png", " ");
-  if (packCabIntoExe(output, RES_DEMO_LOADING, base, list) != 0) {
-    messageBoxf("Failed to add loading to cab base_dir='%s' dirlist='%s'\n", base, list);
-    return -1;
+// Everything the three cabinets are made of, found and checked before anything is written.
+struct Package {
+  char base[PATH_PART_BUFFER];      // the description's directory as dirPart gives it
+  char work[PATH_PART_BUFFER];      // the same, "." for none
+  char workFull[FULL_PATH_SIZE];    // its full path with a trailing `/`, the start of every file's
+  char maker[FULL_PATH_SIZE];       // gcab, a full path
+  char outputFull[FULL_PATH_SIZE];  // the output executable, a full path
+  FileList lists[CABINET_COUNT];    // data, music, loading picture
+  std::vector<std::string> names[CABINET_COUNT];
+};
+
+// The three file lists from the description: scene directories, shaders and the description;
+// the music patterns; the loading picture. -1 after a message for a directory the copy would miss.
+static int buildFileLists(Package* package, const DemoScript* script, const char** directories, int count,
+                          const char* description) {
+  for (int i = 0; i < count; i++) {
+    if (!directories[i][0]) continue;
+    if (refuseDirectory("scene", directories[i], package->work, package->workFull) != 0) return -1;
+    addPatterns(&package->lists[0], directories[i], SCENE_PATTERNS, 12);
   }
-  pause200ms();
+  if (script->shadersdirectory[0]) {
+    if (refuseDirectory("shader", script->shadersdirectory, package->work, package->workFull) != 0) return -1;
+    addPatterns(&package->lists[0], script->shadersdirectory, SHADER_PATTERNS, 3);
+  }
+  addEntry(&package->lists[0], "", fileNamePart(description), 0, "");
+  if (script->musicdirectory[0] &&
+      refuseDirectory("music", script->musicdirectory, package->work, package->workFull) != 0)
+    return -1;
+  addPatterns(&package->lists[1], script->musicdirectory, MUSIC_PATTERNS, 3);
+  addEntry(&package->lists[2], "", LOADING_PICTURE, 0, " ");
   return 0;
+}
+
+// Expands the lists; -1 after a message when a file found is a link that leads out of the demo.
+static int findFiles(Package* package) {
+  for (int c = 0; c < CABINET_COUNT; c++) {
+    expandCabinetSources(package->work, package->lists[c].sources, &package->names[c]);
+    for (const std::string& name : package->names[c]) {
+      std::string path = package->workFull + name;
+      if (isInsideDirectory(path.c_str(), package->workFull)) continue;
+      messageBoxf("The file %s is a link to a place outside the demo's directory %s; a packaged demo carries "
+                  "only what is inside it. Nothing was written.\n", name.c_str(), package->workFull);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+// -1 after a message when there is no gcab to run; never one from the demo's folder or the
+// current directory, which may be a folder from elsewhere.
+static int findMaker(Package* package) {
+  std::string program = ownProgramFile();
+  size_t slash = program.rfind('/');
+  std::string programDirectory = slash == std::string::npos ? "" : program.substr(0, slash + 1);
+  if (findCabinetMaker(programDirectory.c_str(), package->maker, sizeof package->maker) == 0) return 0;
+  const char* path = getenv("PATH");
+  messageBoxf("gcab, the cabinet maker, is missing: it was looked for beside the program in %s and in the "
+              "directories of PATH (%s). Install gcab (Debian package gcab). Nothing was written.\n",
+              programDirectory.c_str(), path ? path : "unset");
+  return -1;
+}
+
+// -1 after a message when writing the output would replace a file the demo packs or a file
+// the packager writes on the way; the program itself is refused by the copy.
+static int refuseOutputOverInputs(const Package* package) {
+  const char* output = package->outputFull;
+  for (int c = 0; c < CABINET_COUNT; c++)
+    for (const std::string& name : package->names[c]) {
+      std::string path = package->workFull + name;
+      if (!wouldReplaceFile(output, path.c_str())) continue;
+      messageBoxf("The output %s would replace %s, a file of the demo; choose another output. Nothing was "
+                  "written.\n", output, path.c_str());
+      return -1;
+    }
+  for (int c = 0; c < CABINET_COUNT; c++) {
+    std::string log = package->workFull + gcabLogName(CABINET_IDS[c]);
+    for (const std::string& made : {std::string(cabinetFileName(CABINET_IDS[c])), log}) {
+      if (!wouldReplaceFile(output, made.c_str())) continue;
+      messageBoxf("The output %s is the name of %s, which the packager writes; choose another output. Nothing "
+                  "was written.\n", output, made.c_str());
+      return -1;
+    }
+  }
+  return 0;
+}
+
+// Says why a cabinet has nothing to hold, in the words of the demo's own files.
+static void explainEmptyCabinet(const Package* package, int c, const DemoScript* script) {
+  if (c == 1 && script->musicdirectory[0]) {
+    messageBoxf("No music to pack: the music directory '%s' in %s holds no file ending in .mp3, .mpg or .mpeg.\n",
+                script->musicdirectory, package->workFull);
+  } else if (c == 1) {
+    messageBoxf("No music to pack: the music directory is empty, which means the demo's directory %s, and it "
+                "holds no file ending in .mp3, .mpg or .mpeg.\n", package->workFull);
+  } else if (c == 2) {
+    messageBoxf("No loading picture to pack: %s is not in the demo's directory %s.\n", LOADING_PICTURE,
+                package->workFull);
+  }
+}
+
+// Says what was written: the output and the files each of its three resources carries.
+static void reportPackage(const Package* package) {
+  static const char* const kinds[CABINET_COUNT] = {"data", "music", "loading picture"};
+  debugPrintf("Wrote %s: the program with its three demo resources", package->outputFull);
+  for (int c = 0; c < CABINET_COUNT; c++) {
+    size_t count = package->names[c].size();
+    debugPrintf("  %d %s: %zu file%s", CABINET_IDS[c], kinds[c], count, count == 1 ? "" : "s");
+    for (const std::string& name : package->names[c]) debugPrintf("    %s", name.c_str());
+  }
+}
+
+// Copies the program and adds the three cabinets; everything was checked before.
+static int writePackage(const Package* package, const DemoScript* script, const char* output) {
+  const char* program = ownProgramFile();
+  if (copyFileReplacing(program, package->outputFull) != 0) {
+    messageBoxf("Failed to copy %s to %s\n", program, package->outputFull);
+    return -1;
+  }
+  for (int c = 0; c < CABINET_COUNT; c++) {
+    if (package->names[c].empty()) explainEmptyCabinet(package, c, script);
+    if (package->names[c].empty() ||
+        packCabIntoExe(output, CABINET_IDS[c], package->base, package->names[c], package->maker) != 0) {
+      messageBoxf("Failed to add %s to cab base_dir='%s' dirlist='%s'\n", CABINET_LABELS[c], package->base,
+                  package->lists[c].text.c_str());
+      return -1;
+    }
+    pause200ms();
+  }
+  reportPackage(package);
+  return 0;
+}
+
+// Reads the description and finds and checks everything the package needs; -1 after a message.
+static int preparePackage(Package* package, DemoScript* script, const char* description, const char* output) {
+  if (dirPartLength(description) >= PATH_PART_BUFFER) {
+    messageBoxf("The demo's directory is too long to package (%zu characters, at most %d): %s\n",
+                dirPartLength(description), PATH_PART_BUFFER - 1, description);
+    return -1;
+  }
+  if (loadDemoScript(script, description) != 0) {
+    messageBoxf("Failed to load ini file %s\n", description);
+    return -1;
+  }
+  const char* directories[PACKAGER_DIRECTORY_MAX];
+  int count = 0;
+  if (collectDirectories(script, directories, &count) != 0) {
+    messageBoxf("Reached max directories\n");
+    return -1;
+  }
+  removeRepeats(directories, count);
+  snprintf(package->base, sizeof package->base, "%s", dirPart(description));
+  snprintf(package->work, sizeof package->work, "%s", package->base[0] ? package->base : ".");
+  char full[FULL_PATH_SIZE];
+  if (realPath(package->work, full, sizeof full) != 0 && absolutePath(package->work, full, sizeof full) != 0)
+    snprintf(full, sizeof full, "%s", package->work);
+  snprintf(package->workFull, sizeof package->workFull, "%s%s", full, strcmp(full, "/") == 0 ? "" : "/");
+  if (buildFileLists(package, script, directories, count, description) != 0 || findFiles(package) != 0 ||
+      findMaker(package) != 0)
+    return -1;
+  if (absolutePath(output, package->outputFull, sizeof package->outputFull) != 0) {
+    messageBoxf("Failed to copy %s to %s\n", ownProgramFile(), output);
+    return -1;
+  }
+  return refuseOutputOverInputs(package);
 }
 
 int packageDemoExe(const char* demoScriptPath, const char* outputExePath) {
   if (!demoScriptPath || !outputExePath) return -1;
   DemoScript* script = static_cast<DemoScript*>(calloc(1, sizeof(DemoScript)));
-  char* list = static_cast<char*>(malloc(FILE_LIST_SIZE));
+  Package* package = new (std::nothrow) Package();
   int result = -1;
-  const char* directories[PACKAGER_DIRECTORY_MAX];
-  int count = 0;
-  char outputFull[FULL_PATH_SIZE];
-  snprintf(outputFull, sizeof outputFull, "%s", outputExePath);
-  if (!script || !list) {
-    // no memory: nothing to say
-  } else if (loadDemoScript(script, demoScriptPath) != 0) {
-    messageBoxf("Failed to load ini file %s\n", demoScriptPath);
-  } else if (collectDirectories(script, directories, &count) != 0) {
-    messageBoxf("Reached max directories\n");
-  } else {
-    removeRepeats(directories, count);
-    const char* program = ownProgramFile();
-    if (absolutePath(outputExePath, outputFull, sizeof outputFull) != 0 ||
-        copyFileReplacing(program, outputFull) != 0) {
-      messageBoxf("Failed to copy %s to %s\n", program, outputFull);
-    } else {
-      result = packThreeCabinets(script, directories, count, demoScriptPath, outputExePath, list);
-    }
-  }
-  free(list);
+  if (script && package && preparePackage(package, script, demoScriptPath, outputExePath) == 0)
+    result = writePackage(package, script, outputExePath);
+  delete package;
   free(script);
   return result;
 }

@@ -1,4 +1,4 @@
-// cabinet_write: pattern expansion and one gcab run per cabinet, without a shell in between.
+// cabinet_write: source expansion and one gcab run per cabinet, without a shell in between.
 #include "platform/cabinet_write.h"
 
 #include <dirent.h>
@@ -16,6 +16,8 @@
 #include <set>
 
 #include "platform/file_lookup.h"
+#include "platform/file_tree.h"
+#include "platform/temp_directory.h"
 
 #define MAKER_NAME "gcab"
 
@@ -32,14 +34,13 @@ static std::string joinPath(const std::string& directory, const std::string& nam
 
 int findCabinetMaker(const char* programDirectory, char* out, size_t outSize) {
   std::string found;
-  if (programDirectory && *programDirectory && isExecutableFile(joinPath(programDirectory, MAKER_NAME)))
+  if (programDirectory && programDirectory[0] == '/' && isExecutableFile(joinPath(programDirectory, MAKER_NAME)))
     found = joinPath(programDirectory, MAKER_NAME);
   const char* path = getenv("PATH");
   for (const char* p = path; found.empty() && p && *p;) {
     const char* colon = strchr(p, ':');
     std::string dir(p, colon ? (size_t)(colon - p) : strlen(p));
-    std::string candidate = joinPath(dir.empty() ? "." : dir, MAKER_NAME);
-    if (isExecutableFile(candidate)) found = candidate;
+    if (!dir.empty() && dir[0] == '/' && isExecutableFile(joinPath(dir, MAKER_NAME))) found = joinPath(dir, MAKER_NAME);
     p = colon ? colon + 1 : nullptr;
   }
   if (found.empty() || found.size() >= outSize) return -1;
@@ -47,44 +48,27 @@ int findCabinetMaker(const char* programDirectory, char* out, size_t outSize) {
   return 0;
 }
 
-// Splits at blanks; double quotes group blanks into one pattern and are dropped.
-static std::vector<std::string> splitPatterns(const char* patterns) {
-  std::vector<std::string> out;
-  std::string current;
-  int quoted = 0, started = 0;
-  for (const char* p = patterns; ; p++) {
-    if (*p == '\0' || (*p == ' ' && !quoted)) {
-      if (started) out.push_back(current);
-      current.clear();
-      started = 0;
-      if (*p == '\0') break;
-    } else if (*p == '"') {
-      quoted = !quoted;
-      started = 1;
-    } else {
-      current += *p == '\\' ? '/' : *p;
-      started = 1;
+// `\` read as `/`, without "." parts and doubled or trailing separators: "./scenes/" is
+// "scenes", as the cabinet must name it.
+static std::string tidyDirectory(const std::string& directory) {
+  std::string out, part;
+  if (!directory.empty() && (directory[0] == '/' || directory[0] == '\\')) out = "/";
+  for (size_t i = 0; i <= directory.size(); i++) {
+    char c = i < directory.size() ? directory[i] : '/';
+    if (c != '/' && c != '\\') {
+      part += c;
+      continue;
     }
+    if (!part.empty() && part != ".") out += (out.empty() || out.back() == '/' ? "" : "/") + part;
+    part.clear();
   }
   return out;
 }
 
-// The directory part without doubled or trailing separators.
-static std::string tidyDirectory(const std::string& directory) {
-  std::string out;
-  for (char c : directory)
-    if (c != '/' || out.empty() || out.back() != '/') out += c;
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  return out;
-}
-
-// Names of the regular files of one pattern, as the cabinet should hold them.
-static void expandOne(const std::string& work, const std::string& pattern, std::vector<std::string>* names) {
-  size_t slash = pattern.rfind('/');
-  std::string dirText = slash == std::string::npos ? "" : tidyDirectory(pattern.substr(0, slash + (slash == 0)));
-  std::string namePattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-  if (namePattern.empty()) return;
-
+// Names of the regular files of one source, as the cabinet should hold them.
+static void expandOne(const std::string& work, const CabinetSource& source, std::vector<std::string>* names) {
+  if (source.name.empty()) return;
+  std::string dirText = tidyDirectory(source.directory);
   int absolute = !dirText.empty() && dirText[0] == '/';
   std::string base = work.empty() ? "." : work;
   std::string wanted = absolute ? dirText : dirText.empty() ? base : joinPath(base, dirText);
@@ -97,57 +81,102 @@ static void expandOne(const std::string& work, const std::string& pattern, std::
   if (!absolute && !dirText.empty() && listed.compare(0, prefix.size(), prefix) == 0)
     named = listed.substr(prefix.size());
 
-  DIR* dir = opendir(listed.c_str());
-  if (!dir) return;
   std::vector<std::string> found;
-  while (dirent* entry = readdir(dir)) {
-    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-    if (fnmatch(namePattern.c_str(), entry->d_name, FNM_CASEFOLD | FNM_NOESCAPE) != 0) continue;
-    struct stat info;
-    if (stat(joinPath(listed, entry->d_name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    found.push_back(joinPath(named, entry->d_name));
+  if (!source.isPattern) {
+    // The file of exactly that name, else its twin in another case.
+    char file[4096];
+    if (resolveDataPath(joinPath(listed, source.name).c_str(), file, sizeof file) && isRegularFile(file)) {
+      const char* slash = strrchr(file, '/');
+      found.push_back(joinPath(named, slash ? slash + 1 : file));
+    }
+  } else if (DIR* dir = opendir(listed.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      if (fnmatch(source.name.c_str(), entry->d_name, FNM_CASEFOLD | FNM_NOESCAPE) != 0) continue;
+      if (isRegularFile(joinPath(listed, entry->d_name).c_str())) found.push_back(joinPath(named, entry->d_name));
+    }
+    closedir(dir);
   }
-  closedir(dir);
   std::sort(found.begin(), found.end());
   names->insert(names->end(), found.begin(), found.end());
 }
 
-void expandCabinetPatterns(const char* workDirectory, const char* patterns, std::vector<std::string>* names) {
+void expandCabinetSources(const char* workDirectory, const std::vector<CabinetSource>& sources,
+                          std::vector<std::string>* names) {
   std::set<std::string> seen(names->begin(), names->end());
-  for (const std::string& pattern : splitPatterns(patterns)) {
+  for (const CabinetSource& source : sources) {
     std::vector<std::string> found;
-    expandOne(workDirectory ? workDirectory : "", pattern, &found);
+    expandOne(workDirectory ? workDirectory : "", source, &found);
     for (std::string& name : found)
       if (seen.insert(name).second) names->push_back(name);
   }
 }
 
-int makeCabinet(const char* maker, const char* cabinetPath, const char* workDirectory, const char* patterns,
-                const char* outputName, char* commandText, size_t commandSize) {
-  std::vector<std::string> names;
-  expandCabinetPatterns(workDirectory, patterns, &names);
+// Reads everything from `fd` until its end into `output`.
+static void readAll(int fd, std::string* output) {
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0) output->append(chunk, (size_t)n);
+    else if (n == 0 || errno != EINTR) break;
+  }
+}
+
+// Runs gcab over `names` in `workDirectory` to write `cabinetPath`; its exit status.
+static int runMaker(const char* maker, const char* cabinetPath, const char* workDirectory,
+                    const std::vector<std::string>& names, std::string* output) {
   std::vector<std::string> args = {maker, "-c", "-z", cabinetPath, "--"};
   args.insert(args.end(), names.begin(), names.end());
-
-  std::string text = std::string(maker) + " -c -z " + cabinetPath;
-  for (const std::string& name : names) text += " " + name;
-  text += std::string(" >") + outputName;
-  if (commandSize) snprintf(commandText, commandSize, "%s", text.c_str());
-
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);
   argv.push_back(nullptr);
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return CABINET_NOT_STARTED;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (workDirectory && *workDirectory) posix_spawn_file_actions_addchdir_np(&actions, workDirectory);
-  posix_spawn_file_actions_addopen(&actions, 1, outputName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
   pid_t pid;
   extern char** environ;
+  // posix_spawn, not posix_spawnp: `maker` is a full path and is never looked up again.
   int spawned = posix_spawn(&pid, maker, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return 127;
+  close(pipeEnds[1]);
+  if (spawned == 0) readAll(pipeEnds[0], output);
+  close(pipeEnds[0]);
+  if (spawned != 0) {
+    *output = std::string(maker) + ": " + strerror(spawned);
+    return CABINET_NOT_STARTED;
+  }
   int status;
   while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return 127;
+    if (errno != EINTR) return CABINET_NOT_STARTED;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+int makeCabinet(const char* maker, const char* cabinetPath, const char* workDirectory,
+                const std::vector<std::string>& names, std::string* output, char* commandText,
+                size_t commandSize) {
+  std::string text = std::string(maker) + " -c -z " + cabinetPath;
+  for (const std::string& name : names) text += " " + name;
+  if (commandSize) snprintf(commandText, commandSize, "%s", text.c_str());
+  output->clear();
+
+  // gcab writes through a link at its cabinet's name: it writes into a new directory of our
+  // own instead, and the finished cabinet replaces whatever stands at `cabinetPath`.
+  const char* slash = strrchr(cabinetPath, '/');
+  std::string parent = slash ? std::string(cabinetPath, (size_t)(slash - cabinetPath) + 1) : "./";
+  char fresh[4096];
+  if (makeNewDirectory(parent.c_str(), ".cabinet-", fresh, sizeof fresh) != 0) {
+    *output = "no new directory can be made in " + parent + ": " + strerror(errno);
+    return CABINET_NOT_WRITABLE;
+  }
+  std::string made = std::string(fresh) + "/new.cab";
+  int status = runMaker(maker, made.c_str(), workDirectory, names, output);
+  if (status == 0 && rename(made.c_str(), cabinetPath) != 0) {
+    *output += std::string("the cabinet cannot be put at ") + cabinetPath + ": " + strerror(errno);
+    status = CABINET_NOT_WRITABLE;
+  }
+  deleteDirectoryTree(fresh);
+  return status;
 }

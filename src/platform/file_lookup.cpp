@@ -86,6 +86,18 @@ int isRegularFile(const char* path) {
   return path && stat(path, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
 }
 
+int resolveDataFile(const char* name, char* out, size_t outSize) { return lookUpDataFile(name, out, outSize) == 1; }
+
+int lookUpDataFile(const char* name, char* out, size_t outSize) {
+  if (!resolveDataPath(name, out, outSize)) return 0;
+  return isRegularFile(out) ? 1 : -1;
+}
+
+int isDirectory(const char* path) {
+  struct stat st;
+  return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
 PlainFileRead readPlainFile(const char* path, size_t maxBytes, std::string* text) {
   text->clear();
   // Looked at before opening: opening a device or a pipe can block or act.

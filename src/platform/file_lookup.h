@@ -15,6 +15,18 @@ int resolveDataPath(const char* path, char* out, size_t outSize);
 // 1 when `path` names a plain file (not a folder, device or missing), else 0.
 int isRegularFile(const char* path);
 
+// Writes the path to open for `name` into `out` as resolveDataPath does; 1 only when that is a
+// plain file: a folder or device handed to the engine's loaders would be read as if it were one
+// (a folder reports a size of 2^63 bytes).
+int resolveDataFile(const char* name, char* out, size_t outSize);
+
+// The same with the three answers told apart: 1 a plain file, 0 nothing there (the engine may
+// still be asked, and says so), -1 something that must not reach the engine's loaders.
+int lookUpDataFile(const char* name, char* out, size_t outSize);
+
+// 1 when `path` names a folder, also through a link, else 0.
+int isDirectory(const char* path);
+
 // Why readPlainFile gave no text.
 enum PlainFileRead {
   PLAIN_FILE_READ = 0,

@@ -29,3 +29,18 @@ int makePrivateDirectory(const char* path) {
   if (lstat(path, &info) != 0) return -1;
   return S_ISDIR(info.st_mode) && info.st_uid == geteuid() ? 0 : -1;
 }
+
+int makeNewDirectory(const char* parent, const char* prefix, char* out, size_t outSize) {
+  size_t length = strlen(parent);
+  const char* separator = length && parent[length - 1] != '/' ? "/" : "";
+  int written = snprintf(out, outSize, "%s%s%sXXXXXX", parent, separator, prefix);
+  if (written >= 0 && (size_t)written < outSize && mkdtemp(out)) return 0;
+  if (outSize) out[0] = '\0';
+  return -1;
+}
+
+int makeRunDirectory(char* out, size_t outSize) {
+  char temp[4096];
+  if (temporaryDirectory(temp, sizeof temp) != 0) return -1;
+  return makeNewDirectory(temp, "volq-", out, outSize);
+}

@@ -12,3 +12,11 @@ int temporaryDirectory(char* out, size_t outSize);
 // when missing, kept when it is one already. -1 otherwise, so that files are never unpacked
 // into a place someone else prepared under a name known in advance.
 int makePrivateDirectory(const char* path);
+
+// Makes a new directory of this user's alone (mode 0700) in `parent`, named `prefix` and six
+// characters no one can know in advance, and writes its path into `out`; -1 when it cannot be
+// made or does not fit.
+int makeNewDirectory(const char* parent, const char* prefix, char* out, size_t outSize);
+
+// The same as "volq-<random>" in the temporary directory, with its full path.
+int makeRunDirectory(char* out, size_t outSize);

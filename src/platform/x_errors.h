@@ -3,5 +3,6 @@
 // (Xvfb answers the vertical-sync request with GLXBadContextTag), which are harmless.
 #pragma once
 
-// Installs a handler that writes each X error as a trace line and carries on. Idempotent.
+// Installs a handler that writes each X error as a trace line and carries on, saying nothing
+// for the refused vertical-sync request. Idempotent.
 void installXErrorHandler();

@@ -50,10 +50,19 @@ int playDemoFile(const char* path) {
 }
 
 int prepareDemo(DemoScript* script, const char* path) {
+  // A directory cut to its buffer would be another one, and its scenes other scenes.
+  if (path && dirPartLength(path) >= PATH_PART_BUFFER) {
+    messageBoxf("The demo's directory is too long (%zu characters, at most %d): %s\n", dirPartLength(path),
+                PATH_PART_BUFFER - 1, path);
+    return -1;
+  }
   if (loadDemoScript(script, path) != 0) return -1;
   resetDemoRuntime(script);
   verboseSceneLoad = 1;
-  enterDataDirectory(dirPart(path));
+  if (dirPart(path)[0] && enterDataDirectory(dirPart(path)) != 0) {
+    messageBoxf("Fail to enter the demo's directory %s\n", dirPart(path));
+    return -1;
+  }
   showLoadingImage();
   snprintf(baseDirectory, sizeof baseDirectory, "%s", currentDirectory());
   if (loadDemoMusic(script) != 0) return -1;
@@ -80,8 +89,10 @@ int loadDemoMusic(DemoScript* script) {
   for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS; i++) {
     DemoPart* part = &script->parts[i];
     if (!part->music[0]) continue;
+    // An empty music directory is the demo's own, as the packager reads it, not the root.
     char path[MUSIC_PATH_SIZE];
-    snprintf(path, sizeof path, "%s\\%s", script->musicdirectory, part->music);
+    if (script->musicdirectory[0]) snprintf(path, sizeof path, "%s\\%s", script->musicdirectory, part->music);
+    else snprintf(path, sizeof path, "%s", part->music);
     addMusic(nextId, path);
     if (!slotListGet(musicList, nextId)) {
       messageBoxf("Fail to load music %s\n", part->music);

@@ -6,6 +6,7 @@
 #include "app/event_receiver.h"
 #include "app/fades.h"
 #include "app/frame_render.h"
+#include "platform/stop_signals.h"
 #include "player/demo_timeline_rules.h"
 #include "player/music.h"
 #include "runtime/scene_evaluation.h"
@@ -128,7 +129,7 @@ int stepDemoTimeline(DemoTimeline* timeline, DemoScript* script, uint32_t now) {
 int runDemoTimeline(DemoScript* script) {
   DemoTimeline timeline;
   beginDemoTimeline(&timeline, elapsedMs());
-  while (device && device->run() && !eventReceiver.keyDown[irr::KEY_ESCAPE]) {
+  while (device && device->run() && !eventReceiver.keyDown[irr::KEY_ESCAPE] && !stopSignalCaught()) {
     if (stepDemoTimeline(&timeline, script, elapsedMs())) break;
   }
   return 0;

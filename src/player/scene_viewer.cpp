@@ -28,9 +28,8 @@ int enterSceneDirectory(const char* path) {
   const char* name = fileNamePart(path);
   if (strlen(name) >= SCENE_NAME_SIZE) return -1;
   snprintf(sceneName, sizeof sceneName, "%s", name);
-  const char* directory = dirPart(path);
-  if (strlen(directory) >= SCENE_NAME_SIZE) return -1;
-  snprintf(sceneDirectory, sizeof sceneDirectory, "%s", directory);
+  if (dirPartLength(path) >= SCENE_NAME_SIZE) return -1;
+  snprintf(sceneDirectory, sizeof sceneDirectory, "%s", dirPart(path));
   if (sceneDirectory[0] && setCurrentDirectory(sceneDirectory) != 0) return -1;
   return 0;
 }

@@ -4,9 +4,10 @@
 #include <cstdlib>
 
 #include "app/engine_singletons.h"
+#include "app/messages.h"
 #include "engine/particle_box_emitter.h"
 #include "engine/vertex_alpha_material.h"
-#include "runtime/data_file.h"
+#include "platform/file_lookup.h"
 
 using namespace irr;
 
@@ -86,6 +87,17 @@ void setFxEmitterRate(int32_t id, float rate) {
   if (!emitter) return;
   emitter->setMinParticlesPerSecond(countFromFloat(rate));
   emitter->setMaxParticlesPerSecond(countFromFloat(rate + rate / 10.0));
+}
+
+void reportFxEmitterBound(int32_t id) {
+  FxEmitterRecord* fx = getFxEmitter(id);
+  if (!fx || !fx->node || fx->boundReported) return;
+  const CParticleBoxEmitter* emitter = dynamic_cast<CParticleBoxEmitter*>(fx->node->getEmitter());
+  if (!emitter || emitter->getWithheldCount() == 0) return;
+  fx->boundReported = 1;
+  messageBoxf("The fxemitter id=%d asks for more particles than can be drawn: at most %u in one "
+              "emitter and %u in all are made",
+              id, PARTICLES_PER_NODE, PARTICLES_IN_ALL);
 }
 
 void removeFxEmitter(int32_t id) {

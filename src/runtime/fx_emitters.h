@@ -13,6 +13,7 @@
 struct FxEmitterRecord {
   irr::scene::IParticleSystemSceneNode* node;
   int32_t gravityAdded;  // 1 once a gravity affector was added
+  int32_t boundReported;  // 1 once the user was told that particles were withheld
 };
 
 // The record stored under `id`, or none.
@@ -28,6 +29,9 @@ void setFxEmitterGravity(int32_t id, SceneVector gravity);
 
 // Emission rate in particles per second (the maximum 10 % higher).
 void setFxEmitterRate(int32_t id, float rate);
+
+// Tells the user once per emitter when it asked for more particles than can be drawn.
+void reportFxEmitterBound(int32_t id);
 
 // Removes the emitter's node and empties its id.
 void removeFxEmitter(int32_t id);

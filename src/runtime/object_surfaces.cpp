@@ -4,10 +4,10 @@
 #include "material/surface_materials.h"
 #include "runtime/objects.h"
 
-// The buffers hold 65 records; the slot load has already told the user about more.
+// The count goes on as the scene gives it: the setup reports more than the 65 records the
+// buffers hold and, like the update, uses only those.
 void applyObjectSurfaces(ObjectRecord* object, int32_t count, SurfaceRecord* records, int32_t t) {
   if (!object) return;
-  if (count > NOF_SURFACE_MAX) count = NOF_SURFACE_MAX;
   if (count < 0) count = 0;
   if (!object->surfacesInitialised) {
     surfaceSetup(object, count, records);

@@ -9,5 +9,5 @@
 struct ObjectRecord;
 
 // Sets up the object's materials once and updates them for time `t` ms from `count` records
-// (only the first 65 are used).
+// (only the first 65 are used; the setup reports a larger count).
 void applyObjectSurfaces(ObjectRecord* object, int32_t count, SurfaceRecord* records, int32_t t);

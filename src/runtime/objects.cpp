@@ -7,7 +7,7 @@
 
 #include "app/engine_singletons.h"
 #include "app/paths.h"
-#include "runtime/data_file.h"
+#include "platform/file_lookup.h"
 #include "runtime/terrain.h"
 
 using namespace irr;

@@ -79,6 +79,7 @@ static void evaluateEmitter(const SceneHandle* h, const SceneSlot* s, int32_t i,
   if (emitter) emitter->setDirection(core::vector3df(v.x / 1000.0f, v.y / 1000.0f, v.z / 1000.0f));
   setFxEmitterGravity(id, e->emitterGravity(h, i, tf));
   setFxEmitterRate(id, e->emitterBirthRate(h, i, tf));
+  reportFxEmitterBound(id);
 }
 
 // Mesh animation runs on the scene's clock: the frame follows the scene time.

@@ -9,7 +9,7 @@
 
 #include "app/engine_singletons.h"
 #include "app/messages.h"
-#include "runtime/data_file.h"
+#include "platform/file_lookup.h"
 
 using namespace irr;
 
@@ -17,6 +17,9 @@ using namespace irr;
 #define BMP_BUFFER_SLACK 16384
 #define TERRAIN_SPAN 7680.0
 #define TERRAIN_BASE_MAX (TERRAIN_NAME_SIZE - 1 - 12)
+// Widest height map built: four times the largest raw map. The terrain keeps two copies of
+// its vertices, about 90 bytes a sample, so this bounds it at some 400 MB.
+#define TERRAIN_SIZE_MAX 2049
 
 // Added R, G, B for the fraction of a grey step, first matching row from the top; each row
 // raises the engine's luminance 0.3 R + 0.59 G + 0.11 B by about the fraction.
@@ -146,6 +149,60 @@ io::IReadFile* openHeightMapFileBmp(const char* path, u32* width, u32* height) {
   return sceneManager->getFileSystem()->createAndOpenFile(resolved);
 }
 
+// A pixel's height in grey steps: its luminance, which keeps the fraction of a grey step
+// that the raw map's colours carry. In hundredths first, so that a grey is its own level.
+static f32 luminance(video::SColor c) {
+  return (f32)(30 * c.getRed() + 59 * c.getGreen() + 11 * c.getBlue()) / 100.0f;
+}
+
+// The engine's terrain builder takes a pixel's lightness (max + min) / 2 for its height, which
+// keeps only half steps and can put a lower sample higher. It is handed the heights instead:
+// one float a vertex, in the order in which it reads the pixels of an image (vertex (x, z) is
+// pixel (size - 1 - x, z), a square as wide as the image, rows past its height at 0).
+static io::IReadFile* heightsOfImage(io::IReadFile* imageFile, u32* size) {
+  video::IImage* image = driver->createImageFromFile(imageFile);
+  if (!image) return nullptr;
+  const core::dimension2du dim = image->getDimension();
+  *size = dim.Width;
+  if (dim.Width < 2 || dim.Width > TERRAIN_SIZE_MAX) {
+    image->drop();
+    return nullptr;
+  }
+  const size_t bytes = (size_t)dim.Width * dim.Width * sizeof(f32);
+  c8* heights = new (std::nothrow) c8[bytes];  // the engine frees it as c8[]
+  if (!heights) {
+    image->drop();
+    return nullptr;
+  }
+  for (u32 x = 0; x < dim.Width; x++) {
+    for (u32 z = 0; z < dim.Width; z++) {
+      f32 h = z < dim.Height ? luminance(image->getPixel(dim.Width - 1 - x, z)) : 0.0f;
+      memcpy(heights + ((size_t)x * dim.Width + z) * sizeof(f32), &h, sizeof h);
+    }
+  }
+  image->drop();
+  io::IReadFile* file = device->getFileSystem()->createMemoryReadFile(heights, (s32)bytes, "heights", true);
+  if (!file) delete[] heights;
+  return file;
+}
+
+// The terrain of a height-map image at the fixed place, turn and scale of every terrain.
+static scene::ITerrainSceneNode* buildTerrain(io::IReadFile* imageFile, u32 width, u32 height) {
+  u32 size = 0;
+  io::IReadFile* heights = heightsOfImage(imageFile, &size);
+  if (!heights) return nullptr;
+  scene::ITerrainSceneNode* node = sceneManager->addTerrainSceneNode(
+      (io::IReadFile*)nullptr, nullptr, -1, core::vector3df(0, 0, 0), core::vector3df(0, -180, 0),
+      core::vector3df((f32)(TERRAIN_SPAN / width), 8.0f, (f32)(TERRAIN_SPAN / height)),
+      video::SColor(0xffffffff), 1, scene::ETPS_33, 0, true);
+  if (node && !node->loadHeightMapRAW(heights, 32, true, true, (s32)size, video::SColor(0xffffffff), 0)) {
+    node->remove();
+    node = nullptr;
+  }
+  heights->drop();
+  return node;
+}
+
 static video::ITexture* terrainTexture(const char* name) {
   char resolved[1024];
   if (!resolveDataFile(name, resolved, sizeof resolved)) return nullptr;
@@ -179,12 +236,7 @@ scene::ITerrainSceneNode* loadTerrain(const char* path) {
     return nullptr;
   }
   scene::ITerrainSceneNode* node = nullptr;
-  if (width > 0 && height > 0) {
-    node = sceneManager->addTerrainSceneNode(
-        file, nullptr, -1, core::vector3df(0, 0, 0), core::vector3df(0, -180, 0),
-        core::vector3df((f32)(TERRAIN_SPAN / width), 8.0f, (f32)(TERRAIN_SPAN / height)),
-        video::SColor(0xffffffff), 1, scene::ETPS_33, 0, false);
-  }
+  if (width > 0 && height > 0) node = buildTerrain(file, width, height);
   file->drop();
   if (!node) {
     messageBoxf("Cannot load terrain basename='%s'. Check height map file '%s'", base, bmpName);

@@ -1,7 +1,9 @@
 // terrain: engine terrains for ".terrain" objects. The height map is a raw 16-bit square
 // ("_height.raw", 257 or 513 samples a side) converted in memory into a BMP whose grey levels
 // carry the height with sub-step precision, or else a "_height.bmp" image; "_texture.jpg"
-// colours it and "_details.jpg" adds a repeated detail layer. Nothing is written to disk.
+// colours it and "_details.jpg" adds a repeated detail layer. A pixel's height is its
+// luminance, handed to the engine's terrain builder as heights (the builder itself would take
+// the lightness). Nothing is written to disk.
 // Needs: the engine singletons (device, driver, scene manager) and app/messages.
 #pragma once
 

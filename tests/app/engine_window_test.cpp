@@ -1,12 +1,16 @@
 // The engine start, frames, fades, overlay text, loading picture and input in a real window.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/engine_singletons.h"
 #include "app/engine_start.h"
@@ -15,6 +19,8 @@
 #include "app/frame_render.h"
 #include "app/loading_image.h"
 #include "app/overlay.h"
+#include "engine/cube_texture.h"
+#include "engine/engine_additions.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
 
@@ -55,16 +61,63 @@ TEST(EngineStart, SingletonsAndClearColourFillTheFrame) {
   EXPECT_EQ(countPixels(&frame, 0, 0, 320, 240, 0x336699), 320 * 240);
 }
 
-TEST(EngineStart, FontFileInTheCurrentDirectoryIsUsed) {
+// A start in a folder without the optional files, and frames drawn: nothing the user did not
+// cause is printed (no engine banner, no missing font, no refused vertical sync).
+TEST(EngineStart, NormalStartPrintsNothing) {
   REQUIRE_DISPLAY();
+  std::string dir = scratchDirectory("quiet_start");
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int started = startTestDevice(320, 240);
+  if (started == 0) {
+    FrameImage frame;
+    for (int i = 0; i < 3; i++) captureFrame(&frame);
+    XSync(static_cast<Display*>(driver->getExposedVideoData().OpenGLLinux.X11Display), False);
+    pumpDevice();
+  }
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(started, 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(font, guiEnvironment->getBuiltInFont());
+}
+
+// An X error that is not the refused vertical sync is still written, and the program goes on.
+TEST(EngineStart, UnexpectedXErrorsAreStillReported) {
+  REQUIRE_DISPLAY();
+  ASSERT_EQ(startTestDevice(160, 120), 0);
+  Display* display = static_cast<Display*>(driver->getExposedVideoData().OpenGLLinux.X11Display);
+  testing::internal::CaptureStdout();
+  XMapWindow(display, 0x7FFFFFF0);  // no such window: BadWindow (3) from MapWindow (8)
+  XSync(display, False);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "X error 3 (request 8.0) ignored\n");
+  EXPECT_TRUE(pumpDevice());
+}
+
+// Starts the device in a fresh folder `dir` holding the engine's courier font as `fileName`
+// and expects it to be the overlay font.
+void expectFontFileUsed(const char* dir, const char* fileName) {
   const char* media = "/usr/share/doc/libirrlicht-dev/media/fontcourier.bmp.gz";
   if (access(media, R_OK) != 0) GTEST_SKIP() << "engine media not installed";
-  std::string dir = scratchDirectory("font_file");
-  ASSERT_EQ(system(("gzip -dc " + std::string(media) + " > '" + dir + "/fontcourier.bmp'").c_str()), 0);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::string path = scratchDirectory(dir);
+  ASSERT_EQ(system(("gzip -dc " + std::string(media) + " > '" + path + "/" + fileName + "'").c_str()), 0);
+  ASSERT_EQ(chdir(path.c_str()), 0);
   ASSERT_EQ(startTestDevice(320, 240), 0);
   ASSERT_NE(font, nullptr);
   EXPECT_NE(font, guiEnvironment->getBuiltInFont());
+}
+
+TEST(EngineStart, FontFileInTheCurrentDirectoryIsUsed) {
+  REQUIRE_DISPLAY();
+  expectFontFileUsed("font_file", "fontcourier.bmp");
+}
+
+TEST(EngineStart, FontFileWrittenInAnotherCaseIsUsed) {
+  REQUIRE_DISPLAY();
+  expectFontFileUsed("font_file_case", "FontCourier.BMP");
 }
 
 TEST(EngineStart, RideSettingGivesTheFirstPersonCameraAndPlanes) {
@@ -88,6 +141,38 @@ TEST(EngineStart, HideMouseHidesTheCursor) {
   settings.hideMouse = 1;
   ASSERT_EQ(startDevice(&settings), 0);
   EXPECT_FALSE(device->getCursorControl()->isVisible());
+}
+
+// A cube texture of six one-colour faces, made on the program's driver.
+video::ITexture* makeCube(const char* name) {
+  video::IImage* faces[6];
+  for (video::IImage*& face : faces) {
+    face = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(8, 8));
+    face->fill(video::SColor(255, 10, 20, 30));
+  }
+  video::ITexture* cube = addTextureCUBE(driver, name, faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]);
+  for (video::IImage* face : faces) face->drop();
+  return cube;
+}
+
+TEST(EngineStop, CubeTexturesGoWithTheDevice) {
+  REQUIRE_DISPLAY();
+  ASSERT_EQ(startTestDevice(64, 48), 0);
+  const GLuint first = cubeTextureGLName(makeCube("sky.jpg"));
+  ASSERT_NE(first, 0u);
+  EXPECT_TRUE(glIsTexture(first));
+  EXPECT_EQ(cubeTextureCount(), 1u);
+  // Released while the device's context is still there: the OpenGL texture is deleted.
+  releaseEngineAdditions();
+  EXPECT_FALSE(glIsTexture(first));
+  EXPECT_EQ(cubeTextureCount(), 0u);
+
+  ASSERT_NE(cubeTextureGLName(makeCube("sea.jpg")), 0u);
+  EXPECT_EQ(cubeTextureCount(), 1u);
+  stopEngine();
+  EXPECT_EQ(device, nullptr);
+  EXPECT_EQ(driver, nullptr);
+  EXPECT_EQ(cubeTextureCount(), 0u);
 }
 
 TEST(Fades, FadeOutEndsCoveredAndFadeInEndsClear) {
@@ -185,16 +270,21 @@ TEST(Overlay, TextIsDrawnAboveAFullFade) {
   EXPECT_GT(countPixels(&frame, 0, 100, 320, 240, 0x0000FF), 0);
 }
 
-TEST(LoadingImage, SitsFivePercentFromTheCornerAndShiftsLeft) {
-  REQUIRE_DISPLAY();
-  std::string dir = scratchDirectory("loading_image");
-  ASSERT_EQ(chdir(dir.c_str()), 0);
-  ASSERT_EQ(startTestDevice(1280, 720), 0);
+// Starts a width x height device on black in a fresh folder `dir` holding a 200 x 100 picture
+// of one colour as `fileName`.
+void startWithLoadingPicture(const char* dir, int width, int height, const char* fileName, uint32_t colour) {
+  ASSERT_EQ(chdir(scratchDirectory(dir).c_str()), 0);
+  ASSERT_EQ(startTestDevice(width, height), 0);
   video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2d<u32>(200, 100));
-  image->fill(video::SColor(0xFFFF0000));
-  ASSERT_TRUE(driver->writeImageToFile(image, "loading.png"));
+  image->fill(video::SColor(colour));
+  ASSERT_TRUE(driver->writeImageToFile(image, fileName));
   image->drop();
   clearColor = 0xFF000000;
+}
+
+TEST(LoadingImage, SitsFivePercentFromTheCornerAndShiftsLeft) {
+  REQUIRE_DISPLAY();
+  ASSERT_NO_FATAL_FAILURE(startWithLoadingPicture("loading_image", 1280, 720, "loading.png", 0xFFFF0000));
 
   EXPECT_EQ(showLoadingImage(), 0);
   FrameImage frame;
@@ -214,6 +304,18 @@ TEST(LoadingImage, SitsFivePercentFromTheCornerAndShiftsLeft) {
   EXPECT_EQ(hideLoadingImage(), 0);
   captureFrame(&frame);
   EXPECT_EQ(countPixels(&frame, 0, 0, 1280, 720, 0xFF0000), 0);
+}
+
+TEST(LoadingImage, PictureNamedOnWindowsInAnotherCaseIsShown) {
+  REQUIRE_DISPLAY();
+  ASSERT_NO_FATAL_FAILURE(startWithLoadingPicture("loading_image_case", 640, 480, "Loading.PNG", 0xFF00FF00));
+  EXPECT_EQ(showLoadingImage(), 0);
+  FrameImage frame;
+  captureFrame(&frame);
+  // 640 x 480 screen: the 200 x 100 picture from (408, 356) to (607, 455).
+  EXPECT_EQ(countPixels(&frame, 0, 0, 640, 480, 0x00FF00), 200 * 100);
+  EXPECT_EQ(framePixel(&frame, 408, 356) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(framePixel(&frame, 607, 455) & 0xFFFFFF, 0x00FF00u);
 }
 
 TEST(LoadingImage, MissingPictureStillRendersAndShiftDoesNothing) {
@@ -275,6 +377,42 @@ TEST(Input, KeysShiftAndWheelReachTheReceiver) {
   EXPECT_EQ(eventReceiver.leftButton, 0);
   EXPECT_EQ(eventReceiver.rightButton, 1);
   EXPECT_FLOAT_EQ(eventReceiver.wheel, start + 1.0f) << "only wheel events move the wheel";
+}
+
+// Real key events from the X server: Shift reads as held exactly while a Shift key is down,
+// from its own press on, whatever other keys do meanwhile.
+TEST(Input, ShiftFromRealXKeysIncludesTheCurrentKey) {
+  REQUIRE_DISPLAY();
+  ASSERT_EQ(startTestDevice(160, 120), 0);
+  struct Step {
+    unsigned long key;  // X keysym
+    bool down;
+    bool shiftHeld;  // what the user's hands hold after the step
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"left Shift alone", {{XK_Shift_L, true, true}, {XK_Shift_L, false, false}}},
+      {"right Shift alone", {{XK_Shift_R, true, true}, {XK_Shift_R, false, false}}},
+      {"another key under Shift",
+       {{XK_Shift_L, true, true}, {XK_Right, true, true}, {XK_Right, false, true}, {XK_Shift_L, false, false},
+        {XK_Right, true, false}, {XK_Right, false, false}}},
+      {"Shift pressed while another key is held",
+       {{XK_Right, true, false}, {XK_Shift_R, true, true}, {XK_Shift_R, false, false}, {XK_Right, false, false}}},
+      {"both Shift keys, one let go",
+       {{XK_Shift_L, true, true}, {XK_Shift_R, true, true}, {XK_Shift_L, false, true}, {XK_Shift_R, false, false}}},
+  };
+  for (const auto& c : cases) {
+    for (size_t i = 0; i < c.steps.size(); i++) {
+      sendXKey(c.steps[i].key, c.steps[i].down);
+      EXPECT_EQ(eventReceiver.IsKeyDown(KEY_SHIFT), c.steps[i].shiftHeld) << c.what << ", step " << i;
+    }
+  }
+  sendXKey(XK_Right, true);
+  EXPECT_TRUE(eventReceiver.IsKeyDown(KEY_RIGHT)) << "the arrow's own entry";
+  sendXKey(XK_Right, false);
+  EXPECT_FALSE(eventReceiver.IsKeyDown(KEY_RIGHT));
 }
 
 TEST(Input, OutOfRangeKeyCodeIsIgnored) {

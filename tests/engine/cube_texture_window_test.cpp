@@ -8,6 +8,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine_test_window.h"
@@ -257,4 +260,49 @@ TEST(CubeTextureWindow, BindingSkipsTheSameTextureAndRefusesForeignOnes) {
   EXPECT_EQ(boundCube(3), 0);
   EXPECT_FALSE(setActiveTexture(w.video, CUBE_STAGE_COUNT, cube));
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+namespace {
+
+// Data segment of the process now, in bytes (VmData of /proc/self/status).
+rlim_t dataSegmentBytes() {
+  FILE* f = fopen("/proc/self/status", "r");
+  char line[256];
+  rlim_t kb = 0;
+  while (f && fgets(line, sizeof line, f))
+    if (sscanf(line, "VmData: %lu kB", &kb) == 1) break;
+  if (f) fclose(f);
+  return kb * 1024;
+}
+
+}  // namespace
+
+TEST(CubeTextureWindow, FacesWiderThanOpenGLCanHoldAreNotCopied) {
+  REQUIRE_DISPLAY();
+  EngineTestWindow w(16, 16);
+  ASSERT_NE(w.window, nullptr);
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &most);
+  ASSERT_GT(most, 0);
+  // Faces one pixel high and just over twice the largest edge: the edge rule gives twice
+  // the largest edge, which OpenGL cannot make; copying would take (2 x most)^2 x 4 bytes.
+  const u32 width = 2 * static_cast<u32>(most) + 1;
+  IImage* faces[6];
+  for (IImage*& face : faces) {
+    face = w.video->createImage(ECF_A8R8G8B8, core::dimension2du(width, 1));
+    face->fill(SColor(255, 1, 2, 3));
+  }
+  // Half a gigabyte more than the process holds now is far below such a copy.
+  struct rlimit before;
+  getrlimit(RLIMIT_DATA, &before);
+  struct rlimit bounded = before;
+  bounded.rlim_cur = dataSegmentBytes() + (512u << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_DATA, &bounded), 0);
+  ITexture* cube = addTextureCUBE(w.video, "wide.jpg", faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]);
+  setrlimit(RLIMIT_DATA, &before);
+  for (IImage* face : faces) face->drop();
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cubeTextureGLName(cube), 0u);  // binds as no texture, as one OpenGL refused
+  EXPECT_EQ(cube->getOriginalSize(), core::dimension2du(width, 1));
+  releaseCubeTextures();
 }

@@ -1,9 +1,13 @@
 // Box emitter: bursts, the total limit, the burst cap, the rate-0 reset, particle fields
-// and the attribute clamps; the random sequence against its published values.
+// and the attribute clamps; the random sequence against its published values; what one
+// node and all nodes hold, read back from the engine's own particle node on the null driver.
 #include "engine/particle_box_emitter.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -279,4 +283,117 @@ TEST(ParticleBoxEmitter, AttributesRoundTripWithTheirClamps) {
   }
   attributes->drop();
   device->drop();
+}
+
+namespace {
+
+// Heap bytes in use now, large blocks (mapped on their own) included.
+size_t heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// A particle node drawn on the null driver at engine times set by hand; the driver counts
+// two triangles for every particle the node holds when it draws.
+struct NullScene {
+  IrrlichtDevice* device = createDevice(video::EDT_NULL);
+  video::IVideoDriver* driver = device->getVideoDriver();
+  scene::ISceneManager* scene = device->getSceneManager();
+
+  NullScene() {
+    device->getTimer()->stop();
+    scene->addCameraSceneNode(nullptr, core::vector3df(0, 0, -100), core::vector3df(0, 0, 0));
+  }
+  ~NullScene() { device->drop(); }
+
+  // A node with a box emitter of `rate` particles a second living exactly `life` ms.
+  CParticleBoxEmitter* addEmitter(u32 rate, u32 life, s32 limit) {
+    scene::IParticleSystemSceneNode* node = scene->addParticleSystemSceneNode(false);
+    node->setAutomaticCulling(scene::EAC_OFF);
+    CParticleBoxEmitter* emitter = createParticleBoxEmitter(
+        core::aabbox3df(-1, -1, -1, 1, 1, 1), core::vector3df(0, 0, 0), rate, rate,
+        video::SColor(255, 255, 255, 255), video::SColor(255, 255, 255, 255), life, life);
+    emitter->setMaxParticleCount(limit);
+    node->setEmitter(emitter);
+    emitter->drop();
+    return emitter;
+  }
+
+  // Draws the frame at engine time `ms`; the number of particles drawn.
+  u32 drawAt(u32 ms) {
+    device->getTimer()->setTime(ms);
+    driver->beginScene(true, true, video::SColor(0));
+    scene->drawAll();
+    driver->endScene();
+    return driver->getPrimitiveCountDrawn(0) / 2;
+  }
+};
+
+}  // namespace
+
+TEST(ParticleBoxEmitter, BillionPerSecondKeepsOneFullNodeAndBoundedMemory) {
+  NullScene s;
+  CParticleBoxEmitter* emitter = s.addEmitter(1000000000u, 1000, -1);
+  const size_t heapAtStart = heapInUse();
+
+  // Frames every 16 ms for a minute. The node starts its clock at the first frame; from the
+  // second on it is full. A generation born at t lives to t + 1000 and is let go at the first
+  // frame after that, 1040 ms, then every 1024 ms: that frame draws nothing, the next one is
+  // full again.
+  size_t heapAfterTwoSeconds = 0, mostHeap = 0;
+  for (u32 t = 16; t <= 60000; t += 16) {
+    const bool empty = t == 16 || (t >= 1040 && (t - 1040) % 1024 == 0);
+    ASSERT_EQ(s.drawAt(t), empty ? 0u : PARTICLES_PER_NODE) << "at " << t << " ms";
+    ASSERT_LE(emitter->getHeldCount(), PARTICLES_PER_NODE);
+    mostHeap = std::max(mostHeap, heapInUse());
+    // A node full of particles with its vertices is under 4 MB; the emitter's copy 1.1 MB.
+    ASSERT_LT(mostHeap - heapAtStart, 8u << 20) << "at " << t << " ms";
+    if (t == 2000) heapAfterTwoSeconds = mostHeap;
+  }
+  EXPECT_LT(mostHeap - heapAfterTwoSeconds, 64u << 10);
+  EXPECT_EQ(emitter->getMostHeld(), PARTICLES_PER_NODE);
+  EXPECT_GT(emitter->getWithheldCount(), 0u);
+  EXPECT_EQ(particlesReservedInAll(), PARTICLES_PER_NODE);
+}
+
+TEST(ParticleBoxEmitter, WithheldParticlesCountTowardsTheLimit) {
+  NullScene s;
+  // 16 ms at a billion a second is 16,000,000 due; the limit 2^31 - 1 is used up in the
+  // 135th burst, 2.176 s in, while the generation born at 2.080 s still fills the node.
+  CParticleBoxEmitter* emitter = s.addEmitter(1000000000u, 1000, 2147483647);
+  for (u32 t = 16; t <= 4000; t += 16) {
+    const u32 drawn = s.drawAt(t);
+    ASSERT_LE(drawn, PARTICLES_PER_NODE);
+    if (t == 2176) EXPECT_EQ(emitter->getEmittedCount(), 2147483647u);
+    if (t == 3072) EXPECT_EQ(drawn, PARTICLES_PER_NODE);
+    if (t == 3088) EXPECT_EQ(drawn, 0u);  // its last generation is gone and none follows
+  }
+  EXPECT_EQ(s.drawAt(4016), 0u);
+}
+
+TEST(ParticleBoxEmitter, AllNodesTogetherStopAtTheTotal) {
+  NullScene s;
+  const u32 fullNodes = PARTICLES_IN_ALL / PARTICLES_PER_NODE;  // 64
+  std::vector<CParticleBoxEmitter*> emitters;
+  for (u32 i = 0; i <= fullNodes; ++i) emitters.push_back(s.addEmitter(1000000000u, 100000, -1));
+  s.drawAt(16);
+  EXPECT_EQ(s.drawAt(32), PARTICLES_IN_ALL);
+  EXPECT_EQ(s.drawAt(48), PARTICLES_IN_ALL);
+  EXPECT_EQ(particlesReservedInAll(), PARTICLES_IN_ALL);
+  u32 full = 0;
+  for (CParticleBoxEmitter* e : emitters) full += e->getHeldCount() == PARTICLES_PER_NODE;
+  EXPECT_EQ(full, fullNodes);
+  EXPECT_EQ(emitters.back()->getHeldCount(), 0u);
+  EXPECT_GT(emitters.back()->getWithheldCount(), 0u);
+
+  // A node that goes gives its share back: the one left out fills up.
+  for (scene::ISceneNode* node : s.scene->getRootSceneNode()->getChildren()) {
+    if (node->getType() == scene::ESNT_PARTICLE_SYSTEM) {
+      node->remove();
+      break;
+    }
+  }
+  EXPECT_EQ(particlesReservedInAll(), PARTICLES_IN_ALL - PARTICLES_PER_NODE);
+  EXPECT_EQ(s.drawAt(64), PARTICLES_IN_ALL);
+  EXPECT_EQ(emitters.back()->getHeldCount(), PARTICLES_PER_NODE);
 }

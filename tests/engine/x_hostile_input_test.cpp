@@ -129,3 +129,24 @@ TEST(XHostileInput, DirectoryNamedLikeAMeshIsRefused) {
   EXPECT_TRUE(harness.logger->has("Could not read from x file."));
   file->drop();
 }
+
+// A folder named like a texture (or an empty name, which leaves the .x file's own folder) opens
+// as a file of 2^63 bytes, which the engine's image loaders try to read whole: never handed on.
+TEST(XHostileInput, FolderNamedLikeATextureIsNotRead) {
+  const std::string dir = scratchDirectory("x_texture_folder");
+  std::filesystem::create_directories(dir + "/stone.jpg");
+  std::filesystem::create_directories(dir + "/maps/wood.jpg");
+  for (const char* name : {"stone.jpg", "STONE.JPG", "maps/wood.jpg", "elsewhere/stone.jpg", ""}) {
+    SCOPED_TRACE(name);
+    XLoaderHarness harness;
+    std::filesystem::current_path(dir);
+    harness.device->getFileSystem()->changeWorkingDirectoryTo(dir.c_str());
+    const std::string path = writeTextFile(
+        dir + "/mesh.x", "xof 0303txt 0032\nMesh { " + std::string(kTriangle) + " 1; 3;0,1,2;; MeshMaterialList { 1; 1; 0;; "
+                         "Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; TextureFilename { \"" +
+                         std::string(name) + "\"; } } } }\n");
+    scene::IAnimatedMesh* mesh = harness.device->getSceneManager()->getMesh(path.c_str());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getMeshBuffer(0)->getMaterial().getTexture(0), nullptr);
+  }
+}

@@ -74,11 +74,12 @@ TEST(XMaterials, TextureLayersFollowTheirOrder) {
 }
 
 // Names written on Windows: "\" as "/", another case, or a directory that is not there (then
-// the file part is looked for beside the .x file).
+// the file part is looked for beside the .x file). A texture found in another case is named as
+// the file writes it, as the engine on Windows named it.
 TEST(XMaterials, TexturesAreFoundBesideTheFileAndWithoutRegardToCase) {
   const std::string dir = textureDirectory("x_texture_search", {"maps/Stone.PNG", "wood.png"});
   const char* names[] = {"maps\\\\stone.png", "C:\\\\art\\\\wood.png", "MAPS/STONE.png"};
-  const char* found[] = {"Stone.PNG", "wood.png", "Stone.PNG"};
+  const char* named[] = {"maps/stone.png", "wood.png", "MAPS/STONE.png"};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(names[i]);
     XLoaderHarness harness;
@@ -89,7 +90,9 @@ TEST(XMaterials, TexturesAreFoundBesideTheFileAndWithoutRegardToCase) {
     harness.device->getFileSystem()->changeWorkingDirectoryTo(dir.c_str());
     scene::IAnimatedMesh* mesh = harness.device->getSceneManager()->getMesh(path.c_str());
     ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(textureName(mesh->getMeshBuffer(0)->getMaterial(), 0), found[i]);
+    video::ITexture* texture = mesh->getMeshBuffer(0)->getMaterial().getTexture(0);
+    ASSERT_NE(texture, nullptr) << "the file was not found and read";
+    EXPECT_EQ(std::string(texture->getName().getPath().c_str()), dir + "/" + named[i]);
   }
 }
 

@@ -5,7 +5,10 @@
 
 #include <irrlicht/irrlicht.h>
 
+#include <filesystem>
+#include <sys/stat.h>
 #include <string>
+#include <vector>
 
 #include "app/engine_singletons.h"
 #include "engine/cube_texture.h"
@@ -15,6 +18,7 @@
 #include "material/surface_materials.h"
 #include "material_window.h"
 #include "platform/message_output.h"
+#include "sample_meshes.h"
 #include "support/test_paths.h"
 
 using namespace irr;
@@ -88,6 +92,50 @@ TEST_F(SurfaceMaterialWindow, AlphaPngOnLayerZeroDrawsSeeThrough) {
   }
 }
 
+// The PNG rule reads the texture name as the mesh file writes it, whatever case the file on
+// disk has, as on Windows where both names open the same file.
+TEST_F(SurfaceMaterialWindow, AlphaPngRuleReadsTheNameTheMeshWrites) {
+  const struct {
+    const char* onDisk;
+    const char* written;
+    bool seeThrough;
+  } cases[] = {
+      {"leaf1.png", "leaf1.png", true},
+      {"Leaf2.PNG", "leaf2.png", true},
+      {"leaf3.png", "LEAF3.PNG", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    writeImage(c.onDisk, video::SColor(0, 0, 200, 0));
+    volq_tools::MeshMaterial material = {{1, 1, 1, 1}, 0, {0, 0, 0}, {0, 0, 0}, c.written};
+    std::string meshFile = "leaf" + std::to_string(++n) + ".x";
+    writeTextFile(scratch(meshFile), volq_tools::meshToXText(volq_tools::cubeMesh(40, material)));
+    scene::IAnimatedMesh* mesh = sceneManager->getMesh(scratch(meshFile).c_str());
+    ASSERT_TRUE(mesh) << c.written;
+    ObjectRecord* object = cubeObject();
+    object->node->remove();
+    object->node = sceneManager->addMeshSceneNode(mesh, nullptr, -1, core::vector3df(0, 0, 0), core::vector3df(20, 30, 0));
+    object->node->setMaterialFlag(video::EMF_LIGHTING, false);
+    object->mesh = mesh;
+    ASSERT_TRUE(object->node->getMaterial(0).getTexture(0)) << c.written;
+    SurfaceRecord record = blankSurface();
+    ASSERT_EQ(0, surfaceSetup(object, 1, &record));
+    MaterialFrame frame = draw();
+    if (c.seeThrough) EXPECT_EQ(0, frame.covered()) << c.written << " found as " << c.onDisk;
+    else expectColour(frame.centre(), 0, 200, 0, 1, c.written);
+    object->node->remove();
+  }
+}
+
+TEST_F(SurfaceMaterialWindow, SurfaceImagesFoundInAnotherCaseAreCachedUnderTheWrittenName) {
+  writeImage("Stone.PNG", video::SColor(255, 1, 2, 3));
+  video::ITexture* first = loadSurfaceTexture("stone.png");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(scratch("stone.png"), first->getName().getPath().c_str());
+  EXPECT_EQ(first, loadSurfaceTexture("stone.png"));
+  EXPECT_EQ(first, driver->findTexture(scratch("stone.png").c_str()));
+}
+
 TEST_F(SurfaceMaterialWindow, SeeThroughDiffuseBecomesVertexAlpha) {
   ObjectRecord* object = cubeObject();
   object->node->getMaterial(0).DiffuseColor.setAlpha(100);
@@ -153,6 +201,120 @@ TEST_F(SurfaceMaterialWindow, BumpImageGivesATangentMeshAndParallaxMaterial) {
   EXPECT_LT(texels[8 * 16 + 8].getRed(), 120u);
   normalMap->unlock();
   EXPECT_GT(draw().covered(), 1000);
+}
+
+// The texels of a 16 x 16 texture.
+std::vector<uint32_t> texels(video::ITexture* texture) {
+  std::vector<uint32_t> out;
+  const video::SColor* data = static_cast<const video::SColor*>(texture->lock(video::ETLM_READ_ONLY));
+  if (!data) return out;
+  for (int i = 0; i < 16 * 16; ++i) out.push_back(data[i].color);
+  texture->unlock();
+  return out;
+}
+
+TEST_F(SurfaceMaterialWindow, BumpImageSharedByTwoSurfacesIsConvertedOnce) {
+  video::IImage* bumps = driver->createImage(video::ECF_A8R8G8B8, core::dimension2d<u32>(16, 16));
+  for (u32 y = 0; y < 16; ++y)
+    for (u32 x = 0; x < 16; ++x) bumps->setPixel(x, y, video::SColor(255, x * 16, (x * y) % 256, y * 16));
+  ASSERT_TRUE(driver->writeImageToFile(bumps, scratch("shared.png").c_str()));
+  ASSERT_TRUE(driver->writeImageToFile(bumps, scratch("reference.png").c_str()));
+  bumps->drop();
+
+  const u32 texturesBefore = driver->getTextureCount();
+  video::ITexture* normalMaps[2];
+  for (video::ITexture*& normalMap : normalMaps) {
+    ObjectRecord* object = cubeObject();
+    SurfaceRecord record = blankSurface();
+    record.slots[8].kind = 1;
+    record.slots[8].value.f[0] = 2.0f;
+    record.slots[8].texImage = "shared.png";
+    ASSERT_EQ(0, surfaceSetup(object, 1, &record));
+    normalMap = object->node->getMaterial(0).getTexture(0);  // the cube has no texture of its own
+    ASSERT_TRUE(normalMap);
+  }
+  EXPECT_EQ(driver->getTextureCount(), texturesBefore + 1) << "one normal map for both surfaces";
+
+  // The engine's own conversion, once, of the same image at amplitude 2 x 3.
+  video::ITexture* reference = driver->getTexture(scratch("reference.png").c_str());
+  ASSERT_TRUE(reference);
+  driver->makeNormalMapTexture(reference, 6.0f);
+  const std::vector<uint32_t> once = texels(reference);
+  ASSERT_EQ(once.size(), 256u);
+  EXPECT_EQ(texels(normalMaps[0]), once);
+  EXPECT_EQ(texels(normalMaps[1]), once);
+
+  // The image itself, used as a colour texture elsewhere, is not converted.
+  const std::vector<uint32_t> image = texels(loadSurfaceTexture("shared.png"));
+  ASSERT_EQ(image.size(), 256u);
+  EXPECT_EQ(image[5 * 16 + 3], video::SColor(255, 48, 15, 80).color);
+}
+
+// A shader's "config tangents" line gives a static object a mesh with tangents, which the
+// shader still draws; without it the object keeps its node and mesh.
+TEST_F(SurfaceMaterialWindow, ConfigTangentsGivesATangentMesh) {
+  writeImage("leaves.png", video::SColor(255, 30, 160, 60));
+  const struct {
+    const char* file;
+    const char* configLine;
+    video::E_VERTEX_TYPE vertexType;
+  } cases[] = {{"tangents.hlsl", "// config tangents;\n", video::EVT_TANGENTS},
+               {"plain.hlsl", "", video::EVT_STANDARD}};
+  for (const auto& c : cases) {
+    std::string text = withName(kTextureShader, "leaves.png");
+    text.replace(text.find("// [VOLQ_END]"), 0, c.configLine);
+    std::string shader = writeTextFile(scratch(c.file), text);
+    ObjectRecord* object = cubeObject();
+    scene::ISceneNode* loadedNode = object->node;
+    const u32 vertices = object->mesh->getMeshBuffer(0)->getVertexCount();
+    SurfaceRecord record = blankSurface();
+    record.hasShader = 1;
+    record.shaderFile = shader.c_str();
+    ASSERT_EQ(0, surfaceSetup(object, 1, &record));
+    EXPECT_EQ(c.vertexType == video::EVT_TANGENTS, object->node != loadedNode) << c.file;
+    ASSERT_EQ(1u, object->mesh->getMeshBufferCount()) << c.file;
+    EXPECT_EQ(c.vertexType, object->mesh->getMeshBuffer(0)->getVertexType()) << c.file;
+    EXPECT_EQ(vertices, object->mesh->getMeshBuffer(0)->getVertexCount()) << c.file;
+    EXPECT_EQ(object->mesh, static_cast<scene::IMeshSceneNode*>(object->node)->getMesh()) << c.file;
+    expectColour(draw().centre(), 30, 160, 60, 1, c.file);
+    object->node->remove();
+  }
+}
+
+// A shader that does not compile: the surface still draws, with the shader's texture on its
+// base material, beside a surface of another texture drawn before it.
+TEST_F(SurfaceMaterialWindow, SurfaceWhoseShaderFailedDrawsItsTextureOnTheBaseMaterial) {
+  ObjectRecord* other = cubeObject();
+  other->node->getMaterial(0).setTexture(0, driver->getTexture(writeImage("red.png", video::SColor(255, 200, 0, 0)).c_str()));
+  other->node->setPosition(core::vector3df(-22, 0, 0));
+  other->node->setScale(core::vector3df(0.4f, 0.4f, 0.4f));
+  SurfaceRecord plain = blankSurface();
+  ASSERT_EQ(0, surfaceSetup(other, 1, &plain));
+
+  writeImage("green.png", video::SColor(255, 0, 200, 0));
+  std::string broken = withName(kTextureShader, "green.png");
+  broken.replace(broken.find("return tex2D"), 0, "this does not compile; ");
+  std::string shader = writeTextFile(scratch("broken.hlsl"), broken);
+  ObjectRecord* object = cubeObject();
+  object->node->setPosition(core::vector3df(22, 0, 0));
+  object->node->setScale(core::vector3df(0.4f, 0.4f, 0.4f));
+  SurfaceRecord record = blankSurface();
+  record.hasShader = 1;
+  record.shaderFile = shader.c_str();
+  const int boxes = messageBoxCount();
+  ASSERT_EQ(0, surfaceSetup(object, 1, &record));
+  EXPECT_EQ(boxes + 1, messageBoxCount());
+  EXPECT_EQ("shaderSetupGpuMaterial(" + shader + ") of surface 0 failed\n", std::string(lastMessageBoxText()));
+  ASSERT_TRUE(object->surfaces[0].shader);
+  EXPECT_EQ(-1, object->surfaces[0].shader->gpuMaterial);
+  EXPECT_EQ(video::EMT_SOLID, object->node->getMaterial(0).MaterialType);
+  EXPECT_FALSE(object->node->getMaterial(0).Lighting);
+  for (int frame = 0; frame < 3; ++frame) {
+    MaterialFrame drawn = draw();
+    // The centres at x = 64 -+ 22 / (70 tan 36 deg) x 64, the camera seeing 72 degrees.
+    expectColour(drawn.at(64 - 28, 64), 200, 0, 0, 1, "the other surface");
+    expectColour(drawn.at(64 + 28, 64), 0, 200, 0, 1, "the surface whose shader failed");
+  }
 }
 
 TEST_F(SurfaceMaterialWindow, ShaderSlotsTakeFilesAndChannelImages) {
@@ -253,6 +415,44 @@ TEST_F(SurfaceMaterialWindow, CubeMapsNeedAllSixFaces) {
 
   EXPECT_FALSE(loadCubeMap(std::string(300, 'a').append(".jpg").c_str()));
   EXPECT_EQ(before + 2, cubeTextureCount());
+}
+
+// A folder named like an image opens as a file of 2^63 bytes, which the engine's image loaders
+// try to read whole: every image a surface or shader names is refused as a missing one.
+TEST_F(SurfaceMaterialWindow, FoldersNamedLikeImagesAreNotRead) {
+  for (const char* folder : {"shine.jpg", "bumps.jpg", "slot.png", "sky00.jpg"})
+    ASSERT_TRUE(std::filesystem::create_directory(scratch(folder)));
+  ObjectRecord* object = cubeObject();
+  SurfaceRecord record = blankSurface();
+  record.slots[4].texImage = "shine.jpg";
+  record.slots[8].texImage = "bumps.jpg";
+  ASSERT_EQ(0, surfaceSetup(object, 1, &record));
+  EXPECT_FALSE(object->node->getMaterial(0).getTexture(0));
+  EXPECT_FALSE(object->node->getMaterial(0).getTexture(1));
+
+  ObjectRecord* shaded = cubeObject();
+  std::string shader = writeTextFile(scratch("slot.hlsl"), withName(kTextureShader, "slot.png"));
+  SurfaceRecord withShader = blankSurface();
+  withShader.hasShader = 1;
+  withShader.shaderFile = shader.c_str();
+  ASSERT_EQ(0, surfaceSetup(shaded, 1, &withShader));
+  EXPECT_EQ("Shader '" + shader + "': can't load texture 'slot.png'", std::string(lastMessageBoxText()));
+
+  EXPECT_FALSE(loadCubeMap("sky.jpg"));
+  EXPECT_EQ(std::string("CubeMap: Fail to load 'sky00.jpg'\n"), lastMessageBoxText());
+  EXPECT_GT(draw().covered(), 0);
+}
+
+TEST_F(SurfaceMaterialWindow, FolderNamedLikeAnImageIsNoImage) {
+  // The engine would read a folder as a file of 2^63 bytes and give up the process.
+  for (int i = 0; i < 5; ++i) writeImage("dir0" + std::to_string(i) + ".jpg", video::SColor(255, 9, 9, 9));
+  ASSERT_EQ(mkdir(scratch("dir05.jpg").c_str(), 0700), 0);
+  const u32 before = cubeTextureCount();
+  EXPECT_FALSE(loadCubeMap(scratch("dir.jpg").c_str()));
+  EXPECT_EQ("CubeMap: Fail to load '" + scratch("dir05.jpg") + "'\n", std::string(lastMessageBoxText()));
+  EXPECT_EQ(before, cubeTextureCount());
+  EXPECT_EQ(loadSurfaceTexture(scratch("dir05.jpg").c_str()), nullptr);
+  EXPECT_EQ(loadSurfaceTexture("/dev/zero"), nullptr);
 }
 
 TEST(CubeMapFaceNames, NumberedBeforeTheLastDot) {

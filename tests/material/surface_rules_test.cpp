@@ -164,7 +164,7 @@ TEST(SurfaceShaderMaterial, TypeLightingAndAdditiveBlend) {
   shader.gpuMaterial = -1;
   video::SMaterial blended;
   applyShaderMaterialType(&blended, &shader);
-  EXPECT_EQ(-1, (int)blended.MaterialType);
+  EXPECT_EQ(video::EMT_ONETEXTURE_BLEND, blended.MaterialType) << "a shader material not made draws as its base";
   EXPECT_FALSE(blended.ZWriteEnable);
   u32 bits;
   std::memcpy(&bits, &blended.MaterialTypeParam, sizeof bits);

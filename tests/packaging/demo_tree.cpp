@@ -30,24 +30,33 @@ static void writeSquareScene(const std::string& dir, const std::string& file, fl
   writeTextFile(dir + "/square.layer1.x", volq_tools::glowingSquareX(2.0f, 1, 1, 1));
 }
 
-std::string writeDemoTree(const std::string& base) {
-  for (const char* dir : {"scenes", "other", "music", "shaders"}) fs::create_directories(base + "/" + dir);
-  writeSquareScene(base + "/scenes", "a.volq", 0.2f, 0.4f, 0.6f);
+std::string writeDemoTree(const std::string& base, const DemoTreeNames& names) {
+  std::string music = names.music.empty() ? base : base + "/" + names.music;
+  for (const std::string& dir : {base + "/" + names.scenes, base + "/other", music, base + "/shaders"})
+    fs::create_directories(dir);
+  std::string scenes = base + "/" + names.scenes;
+  writeSquareScene(scenes, "a.volq", 0.2f, 0.4f, 0.6f);
   writeSquareScene(base + "/other", "c.volq", 0.6f, 0.2f, 0.2f);
-  writeTextFile(base + "/scenes/Tex.JPG", "jpeg");
-  writeTextFile(base + "/scenes/b.lws.ini", "baked text: travels as its cache only");
-  writeTextFile(base + "/scenes/b.lws.ini.bin", "baked cache");
-  writeTextFile(base + "/scenes/notes.txt", "not part of the demo");
+  writeTextFile(scenes + "/Tex.JPG", "jpeg");
+  writeTextFile(scenes + "/b.lws.ini", "baked text: travels as its cache only");
+  writeTextFile(scenes + "/b.lws.ini.bin", "baked cache");
+  writeTextFile(scenes + "/notes.txt", "not part of the demo");
   writeTextFile(base + "/shaders/s.fx", "shader");
-  writeTextFile(base + "/music/m.mp3", volq_tools::toneWav(400, 440));  // the player goes by content
+  writeTextFile(music + "/m.mp3", names.tune.empty() ? volq_tools::toneWav(400, 440) : names.tune);
   writeTextFile(base + "/loading.png", "png");
-  return writeTextFile(base + "/d.demo.ini",
-                       "[setup]\nmusicdirectory = music\nshadersdirectory = shaders\n"
-                       "[part.a]\ntime = 0\nmusic = m.mp3\ndirectory = scenes\nfilename = a.volq\n"
-                       "extra.0.directory = SCENES\nextra.0.filename = a.volq\nextra.0.time = 100\n"
+  std::string upper = names.scenes;
+  for (char& c : upper) c = (char)toupper((unsigned char)c);
+  return writeTextFile(base + "/" + names.description,
+                       "[setup]\nmusicdirectory = " + names.music + "\nshadersdirectory = shaders\n"
+                       "[part.a]\ntime = 0\nmusic = m.mp3\ndirectory = " + names.scenes + "\nfilename = a.volq\n"
+                       "extra.0.directory = " + upper + "\nextra.0.filename = a.volq\nextra.0.time = 100\n"
                        "extra.0.length = 100\n"
                        "[part.b]\ntime = 200\ndirectory = other\nfilename = c.volq\n"
-                       "[part.end]\ntime = 400\n");
+                       "[part.end]\ntime = " + std::to_string(names.endMs) + "\n");
+}
+
+std::vector<std::string> demoTreeDataFiles() {
+  return {"scenes/a.volq", "scenes/square.layer1.x", "other/c.volq", "other/square.layer1.x", "d.demo.ini"};
 }
 
 int addCabResources(const std::string& path, std::initializer_list<std::pair<uint32_t, std::string>> resources) {
@@ -67,11 +76,12 @@ std::string cabResource(const std::string& path, uint32_t id) {
   return readResourceBytes(path.c_str(), entry, &bytes[0]) == 0 ? bytes : "";
 }
 
-std::string makeCabinetOf(const std::string& directory, const std::string& patterns) {
+std::string makeCabinetOf(const std::string& directory, const std::vector<std::string>& names) {
   std::string cab = directory + ".cab";  // beside the directory, one per test
   char command[4096];
+  std::string output;
   fs::remove(cab);
-  if (makeCabinet("/usr/bin/gcab", cab.c_str(), directory.c_str(), patterns.c_str(), "out.txt", command, sizeof command))
+  if (makeCabinet("/usr/bin/gcab", cab.c_str(), directory.c_str(), names, &output, command, sizeof command))
     return "";
   return readFile(cab);
 }

@@ -23,9 +23,9 @@ std::string packagedDemo(const std::string& name, const std::string& music = "")
   writeDemoTree(base);
   std::string temp = scratchDirectory(name + "_tmp");
   std::string program = writeTextFile(scratchDirectory(name + "_program") + "/program", "program bytes");
-  EXPECT_EQ(addCabResources(program, {{500, makeCabinetOf(base, "scenes\\*.volq scenes\\*.x other\\*.volq other\\*.x d.demo.ini")},
-                                      {501, music.empty() ? makeCabinetOf(base, "music\\*.mp3") : music},
-                                      {502, makeCabinetOf(base, "loading.png")}}),
+  EXPECT_EQ(addCabResources(program, {{500, makeCabinetOf(base, demoTreeDataFiles())},
+                                      {501, music.empty() ? makeCabinetOf(base, {"music/m.mp3"}) : music},
+                                      {502, makeCabinetOf(base, {"loading.png"})}}),
             0);
   setenv("TMPDIR", temp.c_str(), 1);
   useAsOwnProgramFile(program);
@@ -39,8 +39,7 @@ TEST(EmbeddedPlayWindow, PlaysToTheEndAndLeavesNothingBehind) {
   int before = messageBoxCount();
   EXPECT_EQ(playEmbeddedDemo(), 0);
   EXPECT_EQ(messageBoxCount(), before) << lastMessageBoxText();
-  EXPECT_FALSE(fs::exists(temp + "/TheDemoExtractDir.1"));
-  EXPECT_FALSE(fs::exists(temp + "/TheDemoExtractDir.2"));
+  EXPECT_TRUE(fs::is_empty(temp));
   EXPECT_EQ(embeddedSlots[1].inUse + embeddedSlots[2].inUse, 0);
 }
 
@@ -50,7 +49,7 @@ TEST(EmbeddedPlayWindow, MusicThatDoesNotUnpack) {
   std::string temp = packagedDemo("embedded_music_junk", std::string(64, 'j'));
   EXPECT_EQ(playEmbeddedDemo(), -1);
   EXPECT_STREQ(lastMessageBoxText(), "Failed to open music err=11");
-  EXPECT_FALSE(fs::exists(temp + "/TheDemoExtractDir.1"));  // the scenes were loaded first
+  EXPECT_TRUE(fs::is_empty(temp));  // the failed music too goes with the run's directory
   EXPECT_EQ(embeddedSlots[2].inUse, 0);
 }
 

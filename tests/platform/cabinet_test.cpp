@@ -37,89 +37,164 @@ std::string makeTree(const std::string& name) {
   return root;
 }
 
-TEST(CabinetPatterns, ExpandLikeWindows) {
+TEST(CabinetSources, ExpandLikeWindows) {
   std::string root = makeTree("cab_patterns");
   struct Case {
-    const char* patterns;
+    const char* what;
+    std::vector<CabinetSource> sources;
     std::vector<std::string> names;
   } cases[] = {
-      {"Scenes\\*.x ", {"Scenes/ship.x"}},
-      {"scenes\\*.jpg ", {"Scenes/Hull.JPG"}},  // directory and name in any case
-      {"Scenes\\*.gif Scenes\\*.png ", {}},       // nothing matched: dropped
-      {"missing\\*.x ", {}},
-      {"Scenes\\*.x Scenes\\*.X ", {"Scenes/ship.x"}},  // each file once
-      {"*.mp3 music\\*.mp3 demo.demo.ini", {"music/song.mp3", "demo.demo.ini"}},
-      {"Scenes/*.lws.ini.bin ", {}},  // the text form of a baked scene is not its cache
-      {"\"Scenes\\*.raw\" ", {"Scenes/terrain.raw"}},
-      {"Scenes\\\\*.x ", {"Scenes/ship.x"}},  // a doubled separator
+      {"pattern", {{"Scenes", "*.x", 1}}, {"Scenes/ship.x"}},
+      {"directory and name in any case", {{"scenes", "*.jpg", 1}}, {"Scenes/Hull.JPG"}},
+      {"nothing matched: dropped", {{"Scenes", "*.gif", 1}, {"Scenes", "*.png", 1}}, {}},
+      {"missing directory", {{"missing", "*.x", 1}}, {}},
+      {"each file once", {{"Scenes", "*.x", 1}, {"Scenes", "*.X", 1}}, {"Scenes/ship.x"}},
+      {"root and literal", {{"", "*.mp3", 1}, {"music", "*.mp3", 1}, {"", "demo.demo.ini", 0}},
+       {"music/song.mp3", "demo.demo.ini"}},
+      {"literal in another case", {{"", "DEMO.Demo.ini", 0}}, {"demo.demo.ini"}},
+      {"the text form of a baked scene is not its cache", {{"Scenes", "*.lws.ini.bin", 1}}, {}},
+      {"a doubled separator", {{"Scenes\\\\", "*.x", 1}}, {"Scenes/ship.x"}},
+      {"'.' parts dropped", {{"./Scenes/.", "*.x", 1}}, {"Scenes/ship.x"}},
+      {"a directory is no file", {{"", "Scenes", 0}}, {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> names;
-    expandCabinetPatterns(root.c_str(), c.patterns, &names);
-    EXPECT_EQ(names, c.names) << c.patterns;
+    expandCabinetSources(root.c_str(), c.sources, &names);
+    EXPECT_EQ(names, c.names) << c.what;
   }
 }
 
-TEST(CabinetPatterns, QuotedDirectoryWithBlank) {
-  std::string root = scratchDirectory("cab_blank");
-  fs::create_directories(root + "/my scene");
-  writeTextFile(root + "/my scene/a.x", "a");
-  std::vector<std::string> names;
-  expandCabinetPatterns(root.c_str(), "\"my scene\\*.x\" ", &names);
-  EXPECT_EQ(names, std::vector<std::string>{"my scene/a.x"});
+// Names that hold pattern characters, quotes, blanks or non-ASCII are matched as written;
+// decoys beside them show what a pattern reading would have taken instead.
+TEST(CabinetSources, DirectoryAndFileNamesAreLiteral) {
+  std::string root = scratchDirectory("cab_literal");
+  const std::string odd = "sc\"en es[1]*?\xC3\xA9";
+  for (const std::string& dir : {odd, std::string("scen es1ab")}) fs::create_directories(root + "/" + dir);
+  for (const char* file : {"d[1].demo.ini", "d1.demo.ini", "[ab].x", "a.x", "b.x", "*.x", "my demo.demo.ini"})
+    writeTextFile(root + "/" + file, file);
+  writeTextFile(root + "/" + odd + "/in.volq", "v");
+  writeTextFile(root + "/scen es1ab/decoy.volq", "d");
+  struct Case {
+    CabinetSource source;
+    std::vector<std::string> names;
+  } cases[] = {
+      {{"", "d[1].demo.ini", 0}, {"d[1].demo.ini"}},
+      {{"", "[ab].x", 0}, {"[ab].x"}},
+      {{"", "*.x", 0}, {"*.x"}},
+      {{"", "my demo.demo.ini", 0}, {"my demo.demo.ini"}},
+      {{odd, "*.volq", 1}, {odd + "/in.volq"}},
+      {{"sc\"EN ES[1]*?\xC3\xA9", "*.volq", 1}, {odd + "/in.volq"}},  // ASCII letters in any case
+      {{"scen es[1]*", "*.volq", 1}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    expandCabinetSources(root.c_str(), {c.source}, &names);
+    EXPECT_EQ(names, c.names) << c.source.directory << " " << c.source.name;
+  }
 }
 
-TEST(CabinetMaker, BesideTheProgramFirstThenPath) {
+// A gcab that records that it ran.
+std::string plantedMaker(const std::string& dir, const std::string& marker) {
+  std::string path = writeTextFile(dir + "/gcab", "#!/bin/sh\necho ran > '" + marker + "'\necho planted gcab >&2\nexit 3\n");
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+TEST(CabinetMaker, BesideTheProgramFirstThenAbsolutePathDirectories) {
   std::string dir = scratchDirectory("cab_maker");
   char found[4096];
   ASSERT_EQ(findCabinetMaker(dir.c_str(), found, sizeof found), 0);
   EXPECT_EQ(std::string(found), "/usr/bin/gcab");
 
-  writeTextFile(dir + "/gcab", "#!/bin/sh\nexit 3\n");
-  chmod((dir + "/gcab").c_str(), 0755);
+  plantedMaker(dir, dir + "/ran");
   ASSERT_EQ(findCabinetMaker(dir.c_str(), found, sizeof found), 0);
   EXPECT_EQ(std::string(found), dir + "/gcab");
 
+  // PATH entries that name the current directory, where a folder from elsewhere may be.
   std::string path = getenv("PATH");
-  setenv("PATH", scratchDirectory("cab_empty_path").c_str(), 1);
-  EXPECT_EQ(findCabinetMaker("/nonexistent/", found, sizeof found), -1);
+  std::string empty = scratchDirectory("cab_empty_path");
+  fs::create_directories(dir + "/rel");
+  plantedMaker(dir + "/rel", dir + "/ran");
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  for (const std::string& entries : std::vector<std::string>{empty, ".", "", ":" + empty, empty + "::", "rel", "./rel:" + empty}) {
+    setenv("PATH", entries.c_str(), 1);
+    EXPECT_EQ(findCabinetMaker("", found, sizeof found), -1) << '"' << entries << '"';
+    EXPECT_EQ(findCabinetMaker("rel", found, sizeof found), -1) << '"' << entries << '"';
+  }
+  setenv("PATH", ("rel:" + dir + "/rel").c_str(), 1);
+  ASSERT_EQ(findCabinetMaker("/nonexistent/", found, sizeof found), 0);
+  EXPECT_EQ(std::string(found), dir + "/rel/gcab");
   setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(fs::exists(dir + "/ran"));
 }
+
+const std::vector<std::string> roundTripFiles = {"Scenes/ship.x", "Scenes/Hull.JPG", "Scenes/terrain.raw",
+                                                 "music/song.mp3", "demo.demo.ini"};
 
 TEST(CabinetRoundTrip, WrittenByGcabReadByLibmspackAndCabextract) {
   std::string root = makeTree("cab_round");
   std::string cab = root + "/../cab_round.cab";
   char command[4096];
-  ASSERT_EQ(makeCabinet("/usr/bin/gcab", cab.c_str(), root.c_str(), "Scenes\\*.x Scenes\\*.jpg Scenes\\*.raw music\\*.mp3 demo.demo.ini",
-                        "out-500.txt", command, sizeof command),
-            0);
+  std::string output;
+  ASSERT_EQ(makeCabinet("/usr/bin/gcab", cab.c_str(), root.c_str(), roundTripFiles, &output, command, sizeof command), 0)
+      << output;
   EXPECT_NE(std::string(command).find("-c -z"), std::string::npos);
   EXPECT_NE(std::string(command).find("Scenes/terrain.raw"), std::string::npos);
-  EXPECT_TRUE(fs::exists(root + "/out-500.txt"));  // gcab's output lands in the work directory
 
   CommandResult listing = runCommand("cabextract -l " + cab);
   ASSERT_EQ(listing.status, 0) << listing.output;
-  for (const char* name : {"Scenes/ship.x", "Scenes/Hull.JPG", "Scenes/terrain.raw", "music/song.mp3", "demo.demo.ini"})
-    EXPECT_NE(listing.output.find(name), std::string::npos) << name;
+  for (const std::string& name : roundTripFiles) EXPECT_NE(listing.output.find(name), std::string::npos) << name;
   EXPECT_EQ(listing.output.find("scene.lws.ini"), std::string::npos);
 
   std::string ours = scratchDirectory("cab_round_ours"), theirs = scratchDirectory("cab_round_theirs");
   ASSERT_EQ(extractCabinet(cab.c_str(), ours.c_str()), 0);
   ASSERT_EQ(runCommand("cabextract -q -d " + theirs + " " + cab).status, 0);
-  for (const char* name : {"Scenes/ship.x", "Scenes/Hull.JPG", "Scenes/terrain.raw", "music/song.mp3", "demo.demo.ini"}) {
+  for (const std::string& name : roundTripFiles) {
     EXPECT_EQ(readFile(ours + "/" + name), readFile(root + "/" + name)) << name;
     EXPECT_EQ(readFile(theirs + "/" + name), readFile(root + "/" + name)) << name;
   }
 }
 
-TEST(CabinetRoundTrip, NothingMatchedIsNoCabinet) {
+TEST(CabinetRoundTrip, ALinkAtTheCabinetsNameIsReplacedNotWrittenThrough) {
+  std::string root = makeTree("cab_link");
+  std::string victim = writeTextFile(root + "/../cab_link_victim", "victim");
+  std::string cab = root + "/../cab_link.cab";
+  fs::remove(cab);
+  fs::create_symlink(victim, cab);
+  std::string output;
+  char command[4096];
+  ASSERT_EQ(makeCabinet("/usr/bin/gcab", cab.c_str(), root.c_str(), {"demo.demo.ini"}, &output, command, sizeof command), 0);
+  EXPECT_EQ(readFile(victim), "victim");
+  EXPECT_FALSE(fs::is_symlink(cab));
+  EXPECT_EQ(readFile(cab).substr(0, 4), "MSCF");
+  // gcab's private directory beside the cabinet is gone again.
+  for (const auto& entry : fs::directory_iterator(fs::path(cab).parent_path()))
+    EXPECT_EQ(entry.path().filename().string().find(".cabinet-"), std::string::npos) << entry.path();
+}
+
+TEST(CabinetRoundTrip, FailuresGiveTheMakersOwnWords) {
   std::string root = scratchDirectory("cab_nothing");
   std::string cab = root + "/none.cab";
   char command[256];
-  EXPECT_NE(makeCabinet("/usr/bin/gcab", cab.c_str(), root.c_str(), "*.mp3 *.mpg ", "out-501.txt", command, sizeof command), 0);
+  std::string output;
+  EXPECT_NE(makeCabinet("/usr/bin/gcab", cab.c_str(), root.c_str(), {}, &output, command, sizeof command), 0);
   EXPECT_FALSE(fs::exists(cab));
-  EXPECT_NE(makeCabinet("/nonexistent/gcab", cab.c_str(), root.c_str(), "*", "out.txt", command, sizeof command), 0);
+  EXPECT_NE(output.find("No input files"), std::string::npos) << output;  // gcab's own message
+
+  EXPECT_EQ(makeCabinet("/nonexistent/gcab", cab.c_str(), root.c_str(), {"a"}, &output, command, sizeof command),
+            CABINET_NOT_STARTED);
   EXPECT_EQ(std::string(command).rfind("/nonexistent/gcab -c -z ", 0), 0u);
+  EXPECT_NE(output.find("/nonexistent/gcab"), std::string::npos) << output;
+
+  std::string maker = plantedMaker(scratchDirectory("cab_failing_maker"), root + "/ran");
+  EXPECT_EQ(makeCabinet(maker.c_str(), cab.c_str(), root.c_str(), {"a"}, &output, command, sizeof command), 3);
+  EXPECT_EQ(output, "planted gcab\n");
+  EXPECT_FALSE(fs::exists(cab));
+
+  EXPECT_EQ(makeCabinet("/usr/bin/gcab", (root + "/no/such/none.cab").c_str(), root.c_str(), {"a"}, &output, command,
+                        sizeof command),
+            CABINET_NOT_WRITABLE);
+  EXPECT_NE(output.find(root + "/no/such/"), std::string::npos) << output;
 }
 
 TEST(CabinetNames, SafeOnlyInsideTheDirectory) {

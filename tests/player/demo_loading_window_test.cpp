@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -142,6 +145,33 @@ TEST_F(DemoLoading, FailuresAreReportedAndWhatLoadedIsReleased) {
     for (int slot = 0; slot < SCENE_SLOT_COUNT; slot++) EXPECT_EQ(sceneSlots[slot].loaded, 0) << c.ini;
     EXPECT_EQ(getObject(1), nullptr);
   }
+}
+
+TEST_F(DemoLoading, EmptyMusicDirectoryIsTheDemosOwn) {
+  writeTextFile(dir + "/tune.wav", volq_tools::toneWav(300, 440));
+  ASSERT_EQ(prepare("[part1]\ntime = 0\nmusic = tune.wav\n[part2]\ntime = 10\n"), 0);
+  auto* track = static_cast<MusicRecord*>(slotListGet(musicList, 1));
+  ASSERT_TRUE(track);
+  EXPECT_STREQ(track->path, "tune.wav");  // beside the description, not at the root
+  EXPECT_EQ(track->player->loaded, 1);
+  releaseDemo(script.get());
+}
+
+// A demo whose directory is too long for its buffer: refused before anything loads, though
+// the directory the program runs in holds a scene of the same name that a cut path would find.
+TEST_F(DemoLoading, DirectoryTooLongIsRefusedNotCut) {
+  std::string longDir = dir + "/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
+  std::filesystem::create_directories(longDir);
+  writeDemoScene(longDir, "s.volq", coloredScene(1, 0, 0, 1));
+  writeDemoScene(dir, "s.volq", coloredScene(0, 1, 0, 1));
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::string path = writeTextFile(longDir + "/t.demo.ini", "[part1]\ntime = 0\nfilename = s.volq\n[part.end]\ntime = 10\n");
+  EXPECT_EQ(prepareDemo(script.get(), path.c_str()), -1);
+  EXPECT_EQ(std::string(lastMessageBoxText()), "The demo's directory is too long (" + std::to_string(longDir.size() + 1) +
+                                                   " characters, at most 263): " + path + "\n");
+  for (int slot = 0; slot < SCENE_SLOT_COUNT; slot++) EXPECT_EQ(sceneSlots[slot].loaded, 0);
+  EXPECT_EQ(getObject(1), nullptr);
+  releaseDemo(script.get());
 }
 
 TEST_F(DemoLoading, MoreTracksThanTheMusicListHolds) {

@@ -3,6 +3,8 @@
 // frame, the read-out line, Escape and the failures.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <filesystem>
 #include <string>
 
@@ -94,6 +96,24 @@ TEST_F(SceneViewerTest, SpaceAndReturnActOnTheFrameTheyGoDown) {
   EXPECT_FALSE(sceneViewState()->paused);
   stepSceneView(2000 + 3700);
   EXPECT_NEAR(squareX(), 5.0f, 1e-3);  // 200 ms into the second round
+}
+
+TEST_F(SceneViewerTest, ShiftFromRealXKeysUnderAHeldArrowChangesTheStepAtOnce) {
+  ViewerOptions options{VIEWER_WRITE_BINARY | VIEWER_PAUSED, 0};
+  ASSERT_EQ(openSceneView(writeScene().c_str(), &options, 0), 0);
+  // Real X key events; paused, the right arrow steps 5 ms per frame, 50 with Shift.
+  const struct {
+    unsigned long key;  // X keysym
+    bool down;
+    int frames;
+    int32_t pausedTime;  // after the frames
+  } steps[] = {{XK_Right, true, 1, 5}, {XK_Shift_L, true, 2, 105}, {XK_Shift_L, false, 1, 110}, {XK_Right, false, 1, 110}};
+  uint32_t now = 0;
+  for (const auto& step : steps) {
+    sendXKey(step.key, step.down);
+    for (int i = 0; i < step.frames; i++) stepSceneView(now += 10);
+    EXPECT_EQ(sceneViewState()->pausedTime, step.pausedTime) << step.key << (step.down ? " down" : " up");
+  }
 }
 
 TEST_F(SceneViewerTest, PausedAtTheStartFrame) {

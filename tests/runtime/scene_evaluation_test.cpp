@@ -6,6 +6,7 @@
 
 #include "app/engine_singletons.h"
 #include "engine/particle_box_emitter.h"
+#include "platform/message_output.h"
 #include "runtime/fx_emitters.h"
 #include "runtime/lights.h"
 #include "runtime/objects.h"
@@ -360,4 +361,37 @@ TEST_F(SceneEvaluation, ShownSlotIsDrawnWhereTheSceneSays) {
   hideSceneSlot(1);
   captureFrame(&frame);
   EXPECT_EQ(countPixels(&frame, 0, 0, 160, 120, red), 0);
+}
+
+TEST_F(SceneEvaluation, ABillionParticlesASecondAreHeldAtTheBoundWithOneMessage) {
+  writeImageHere("spark.png", 4, 4, video::SColor(255, 255, 255, 255));
+  writeIffSceneHere("flood.volq", 600, 30.0f, 0, [](IffWriter* w) {
+    iffOpenChunk(w, "FXEM");
+    iffStringChunk(w, "NAME", "Flood");
+    iffOpenChunk(w, "PRPS");
+    iffPropString(w, "HyperVoxelImage", "spark.png");
+    iffPropFloatPair(w, "LifeTime", 30, 0);  // 1000 ms
+    iffPropFloat(w, "BirthRate", 1e9f);
+    iffPropInt(w, "ParticleLimit", 2147483647);
+    iffCloseChunk(w);
+    iffCloseChunk(w);
+  });
+  ASSERT_EQ(loadSceneSlot("flood.volq", 0, 1, 0, 0, 0, "d", 0), 0);
+  showSceneSlot(0);
+  FxEmitterRecord* fx = getFxEmitter(0);
+  ASSERT_NE(fx, nullptr);
+  auto* emitter = dynamic_cast<CParticleBoxEmitter*>(fx->node->getEmitter());
+  ASSERT_NE(emitter, nullptr);
+  const int messagesBefore = messageBoxCount();
+  // Twenty seconds of frames: the scene sets the rate, the node updates its particles.
+  for (int32_t t = 16; t <= 20000; t += 16) {
+    evaluateSceneSlot(0, t);
+    fx->node->doParticleSystem(static_cast<u32>(t));
+    ASSERT_LE(emitter->getHeldCount(), PARTICLES_PER_NODE) << "at " << t << " ms";
+  }
+  EXPECT_EQ(emitter->getMostHeld(), PARTICLES_PER_NODE);
+  EXPECT_EQ(messageBoxCount() - messagesBefore, 1);
+  EXPECT_STREQ(lastMessageBoxText(),
+               "The fxemitter id=0 asks for more particles than can be drawn: at most 16250 in "
+               "one emitter and 1040000 in all are made");
 }

@@ -257,10 +257,26 @@ TEST_F(SceneSlots, TooManySurfacesAreAlwaysReported) {
     }
     iffCloseChunk(w);
   });
-  ASSERT_EQ(loadSceneSlot("many.volq", 1, 1, 0, 0, 0, "d", 0), 0);
-  EXPECT_STREQ(lastMessageBoxText(),
-               "The object id=1 'box.layer1.x' numSurfaces=66 > NOF_SURFACE_MAX=65. Will result in corruption");
-  EXPECT_NE(getObject(1), nullptr);
+  int before = messageBoxCount();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int loaded = loadSceneSlot("many.volq", 1, 1, 0, 0, 0, "d", 0);
+  std::string traces = testing::internal::GetCapturedStdout();
+  std::string boxes = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(loaded, 0);
+  // The slot's message, then the surface setup's own trace and message.
+  EXPECT_EQ(boxes,
+            "The object id=1 'box.layer1.x' numSurfaces=66 > NOF_SURFACE_MAX=65. Will result in corruption\n"
+            "surfaceSetup(): numSurfaces=66 > MAX_SURFACES=65\n");
+  EXPECT_EQ(messageBoxCount(), before + 2);
+  EXPECT_EQ(traces, "surfaceSetup(): numSurfaces=66 > MAX_SURFACES=65\n\n");  // the trace's own line end, then puts
+  ObjectRecord* object = getObject(1);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->numSurfaces, 65);
+  // Evaluations go on with the first 65 and report nothing more.
+  before = messageBoxCount();
+  evaluateSceneSlot(1, 100);
+  EXPECT_EQ(messageBoxCount(), before);
 }
 
 TEST_F(SceneSlots, ShadowsNeedTheSceneAndTheObjectToAskForThem) {

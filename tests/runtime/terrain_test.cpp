@@ -1,8 +1,9 @@
 // Terrains in a real window: raw height maps become images row for row upside down, the BMP
 // map stands in when the raw one is missing or wrong, the terrain spans 7680 units and takes
-// its colour and detail textures.
+// its colour and detail textures; the built terrain's heights are each pixel's luminance.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -188,4 +189,157 @@ TEST_F(Terrain, TerrainIsDrawnWithItsColourTexture) {
   EXPECT_GT((pixel >> 16) & 0xFF, 150u);
   EXPECT_LT(pixel & 0xFF, 50u);
   EXPECT_EQ(countPixels(&frame, 0, 0, 160, 120, 0xFF0000FF), 0);
+}
+
+namespace {
+
+// Vertex (x, z) of the terrain's own mesh: heights in grey steps, before the node's scale.
+const video::S3DVertex2TCoords& terrainVertex(scene::ITerrainSceneNode* node, u32 x, u32 z) {
+  scene::IMeshBuffer* buffer = node->getMesh()->getMeshBuffer(0);
+  const u32 size = static_cast<u32>(std::sqrt(static_cast<double>(buffer->getVertexCount())));
+  return static_cast<const video::S3DVertex2TCoords*>(buffer->getVertices())[x * size + z];
+}
+
+uint16_t sampleOfRow(int row, int) {
+  const uint16_t samples[] = {0, 15, 20, 100, 131, 200, 230, 262, 1000, 65500, 65535};
+  return row < 11 ? samples[row] : 0;
+}
+
+// An image file of w x h pixels, pixel (x, y) = f(x, y).
+void writePictureHere(const std::string& name, u32 w, u32 h, video::SColor (*f)(u32, u32)) {
+  video::IImage* image = driver->createImage(video::ECF_R8G8B8, core::dimension2du(w, h));
+  for (u32 y = 0; y < h; y++)
+    for (u32 x = 0; x < w; x++) image->setPixel(x, y, f(x, y));
+  ASSERT_TRUE(driver->writeImageToFile(image, name.c_str()));
+  image->drop();
+}
+
+video::SColor colours(u32 x, u32 y) {
+  const video::SColor table[2][4] = {
+      {{255, 255, 0, 0}, {255, 0, 255, 0}, {255, 0, 0, 255}, {255, 10, 20, 30}},
+      {{255, 200, 100, 50}, {255, 0, 0, 0}, {255, 255, 255, 255}, {255, 1, 0, 1}},
+  };
+  return table[y][x];
+}
+
+video::SColor greys(u32 x, u32 y) {
+  const u32 g = (x * 37 + y * 11) % 251;
+  return video::SColor(255, g, g, g);
+}
+
+}  // namespace
+
+TEST_F(Terrain, RawMapHeightsAreTheLuminanceOfTheirColours) {
+  // File row r is image row 256 - r, read by the builder as vertex z = 256 - r.
+  writeRawHeightMap("steps.terrain_height.raw", 257, sampleOfRow);
+  scene::ITerrainSceneNode* node = loadTerrain("steps.terrain.layer1.x");
+  ASSERT_NE(node, nullptr);
+  // sample: its colour from the fraction table, and 0.3 R + 0.59 G + 0.11 B worked by hand
+  const struct {
+    int row;
+    float steps;
+  } cases[] = {
+      {0, 0.0f},        // 0: (0, 0, 0)
+      {1, 0.0f},        // 15: 0.057 of a step, below the first row
+      {2, 0.11f},       // 20: 0.076, (0, 0, 1)
+      {3, 0.41f},       // 100: 0.381, (1, 0, 1)
+      {4, 0.52f},       // 131: 0.500, (1, 0, 2)
+      {5, 0.81f},       // 200: 0.763, (0, 1, 2)
+      {6, 0.90f},       // 230: 0.877, (3, 0, 0)
+      {7, 1.00f},       // 262: 0.999, (1, 1, 1)
+      {8, 3.81f},       // 1000: 3.815, (3, 4, 5)
+      {9, 249.90f},     // 65500: 249.866, (252, 249, 249)
+      {10, 250.0f},     // 65535: (250, 250, 250)
+  };
+  float last = -1.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    for (u32 x : {0u, 128u, 256u}) EXPECT_NEAR(terrainVertex(node, x, 256 - c.row).Pos.Y, c.steps, 1e-3f);
+    EXPECT_GE(c.steps, last);  // heights rise with the sample
+    last = c.steps;
+  }
+  EXPECT_NEAR(terrainVertex(node, 100, 100).Pos.Y, 0.0f, 1e-3f);
+}
+
+TEST_F(Terrain, ColourBmpMapHeightsAreTheLuminance) {
+  // 4 x 2 pixels: a square of the width, pixel (px, py) is vertex (3 - px, py), rows past
+  // the picture at 0.
+  writePictureHere("paint.terrain_height.bmp", 4, 2, colours);
+  scene::ITerrainSceneNode* node = loadTerrain("paint.terrain.layer1.x");
+  ASSERT_NE(node, nullptr);
+  const struct {
+    u32 px, py;
+    float steps;
+  } cases[] = {
+      {0, 0, 76.5f},    // red
+      {1, 0, 150.45f},  // green
+      {2, 0, 28.05f},   // blue
+      {3, 0, 18.1f},    // (10, 20, 30): 3 + 11.8 + 3.3
+      {0, 1, 124.5f},   // (200, 100, 50): 60 + 59 + 5.5
+      {1, 1, 0.0f},     // black
+      {2, 1, 255.0f},   // white
+      {3, 1, 0.41f},    // (1, 0, 1)
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.px << "," << c.py);
+    EXPECT_NEAR(terrainVertex(node, 3 - c.px, c.py).Pos.Y, c.steps, 1e-3f);
+  }
+  for (u32 x = 0; x < 4; x++) {
+    EXPECT_EQ(terrainVertex(node, x, 2).Pos.Y, 0.0f);
+    EXPECT_EQ(terrainVertex(node, x, 3).Pos.Y, 0.0f);
+  }
+  EXPECT_FLOAT_EQ(node->getScale().X, 1920.0f);
+  EXPECT_FLOAT_EQ(node->getScale().Z, 3840.0f);
+}
+
+TEST_F(Terrain, GreyMapBuildsTheSameTerrainAsTheEnginesOwnBuilder) {
+  // On grey pixels lightness and luminance agree: the engine's builder, handed the image
+  // itself, is the reference for everything but the heights' rule.
+  const struct {
+    u32 w, h;
+  } sizes[] = {{33, 33}, {17, 9}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+    const std::string base = "grey" + std::to_string(s.w) + "x" + std::to_string(s.h) + ".terrain";
+    writePictureHere(base + "_height.bmp", s.w, s.h, greys);
+    scene::ITerrainSceneNode* ours = loadTerrain((base + ".layer1.x").c_str());
+    ASSERT_NE(ours, nullptr);
+    scene::ITerrainSceneNode* engine = sceneManager->addTerrainSceneNode(
+        (base + "_height.bmp").c_str(), nullptr, -1, core::vector3df(0, 0, 0),
+        core::vector3df(0, -180, 0), core::vector3df(7680.0f / s.w, 8.0f, 7680.0f / s.h),
+        video::SColor(0xffffffff), 1, scene::ETPS_33, 0, false);
+    ASSERT_NE(engine, nullptr);
+    scene::IMeshBuffer* a = ours->getMesh()->getMeshBuffer(0);
+    scene::IMeshBuffer* b = engine->getMesh()->getMeshBuffer(0);
+    ASSERT_EQ(a->getVertexCount(), b->getVertexCount());
+    EXPECT_EQ(a->getVertexCount(), s.w * s.w);
+    const auto* va = static_cast<const video::S3DVertex2TCoords*>(a->getVertices());
+    const auto* vb = static_cast<const video::S3DVertex2TCoords*>(b->getVertices());
+    for (u32 i = 0; i < a->getVertexCount(); i++) {
+      ASSERT_EQ(va[i].Pos, vb[i].Pos) << i;
+      ASSERT_EQ(va[i].Normal, vb[i].Normal) << i;
+      ASSERT_EQ(va[i].TCoords, vb[i].TCoords) << i;
+      ASSERT_EQ(va[i].TCoords2, vb[i].TCoords2) << i;
+      ASSERT_EQ(va[i].Color, vb[i].Color) << i;
+    }
+    scene::IMeshBuffer* ra = ours->getRenderBuffer();
+    scene::IMeshBuffer* rb = engine->getRenderBuffer();
+    ASSERT_EQ(ra->getVertexCount(), rb->getVertexCount());
+    for (u32 i = 0; i < ra->getVertexCount(); i++) {
+      ASSERT_EQ(ra->getPosition(i), rb->getPosition(i)) << i;
+      ASSERT_EQ(ra->getNormal(i), rb->getNormal(i)) << i;
+    }
+    EXPECT_EQ(ours->getBoundingBox().MinEdge, engine->getBoundingBox().MinEdge);
+    EXPECT_EQ(ours->getBoundingBox().MaxEdge, engine->getBoundingBox().MaxEdge);
+    EXPECT_EQ(ours->getHeight(3000, 3000), engine->getHeight(3000, 3000));
+  }
+}
+
+TEST_F(Terrain, MapWiderThanATerrainIsRefused) {
+  // A 2050-pixel-wide picture would make a terrain of 4.2 million vertices twice over.
+  writeImageHere("wide.terrain_height.bmp", 2050, 1, video::SColor(255, 9, 9, 9));
+  EXPECT_EQ(loadTerrain("wide.terrain.layer1.x"), nullptr);
+  EXPECT_STREQ(lastMessageBoxText(),
+               "Cannot load terrain basename='wide.terrain'. Check height map file 'wide.terrain_height.bmp'");
+  EXPECT_EQ(countRootNodes(scene::ESNT_TERRAIN), 0);
 }

@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdlib>
 
@@ -112,4 +113,16 @@ void postClick(int x, int y, irr::IrrlichtDevice* target) {
   postMouse(irr::EMIE_MOUSE_MOVED, x, y, 0, 0.0f, target);
   postMouse(irr::EMIE_LMOUSE_PRESSED_DOWN, x, y, irr::EMBSM_LEFT, 0.0f, target);
   postMouse(irr::EMIE_LMOUSE_LEFT_UP, x, y, 0, 0.0f, target);
+}
+
+void sendXKey(unsigned long keysym, bool pressedDown) {
+  irr::video::SExposedVideoData data = driver->getExposedVideoData();
+  Display* display = static_cast<Display*>(data.OpenGLLinux.X11Display);
+  Window window = static_cast<Window>(data.OpenGLLinux.X11Window);
+  // Xvfb runs no window manager: the keyboard goes where it is sent.
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), pressedDown, CurrentTime);
+  // The server handles the fake input before it answers the sync, so the event is queued here.
+  XSync(display, False);
+  device->run();
 }

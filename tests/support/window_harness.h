@@ -8,6 +8,7 @@
 //   captureFrame(&frame);                          // drawFrame + glReadPixels + endScene
 //   EXPECT_EQ(framePixel(&frame, 10, 10), 0xFF336699u);
 //   postKey(irr::KEY_KEY_A, true, false);           // reaches eventReceiver, GUI, camera
+//   sendXKey(XK_Shift_L, true);                     // a real X key event, as a user's would be
 //   stopTestDevice();                               // optional: each test runs in its own process
 //
 // Pixels are 0xAARRGGBB with (0, 0) at the window's top-left corner. The engine's own
@@ -68,3 +69,7 @@ void postMouse(irr::EMOUSE_INPUT_EVENT kind, int x, int y, uint32_t buttonStates
 
 // Left click (move, press, release) at (x, y).
 void postClick(int x, int y, irr::IrrlichtDevice* target = nullptr);
+
+// Presses or releases the key of an X keysym (XK_Shift_L, XK_Right, ...) as the X server's own
+// input (XTest) with the program's window focused, then runs the device until the event is in.
+void sendXKey(unsigned long keysym, bool pressedDown);

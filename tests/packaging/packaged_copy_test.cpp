@@ -1,0 +1,177 @@
+// Packaged copies made by the real program and run as a user runs them: names that look like
+// patterns, two copies at once, foreign files in $TMPDIR, stop signals, and the music of a
+// demo whose music directory is its own, recorded by SDL's disk audio driver.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "demo_tree.h"
+#include "packaging/embedded_demo.h"
+#include "support/run_command.h"
+#include "support/test_paths.h"
+#include "support/window_harness.h"
+#include "sample_tune.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string volq = std::string(VOLQ_BINARY_DIR) + "/volq";
+
+struct Copy {
+  std::string base;  // the demo's loose files
+  std::string run;   // where out.exe lies and runs
+  std::string temp;  // its $TMPDIR
+};
+
+// Packages a demo tree with the real program; the copy runs windowed at 320 x 240.
+Copy packagedCopy(const std::string& name, const DemoTreeNames& names = DemoTreeNames()) {
+  Copy c{scratchDirectory(name + "_demo"), scratchDirectory(name + "_run"), scratchDirectory(name + "_tmp")};
+  std::string description = writeDemoTree(c.base, names);
+  CommandResult packed = runCommand("cd " + c.run + " && " + volq + " -demoexe out.exe '" + description + "' 2>&1");
+  EXPECT_EQ(packed.status, 255) << packed.output;
+  EXPECT_TRUE(hasDemoResources((c.run + "/out.exe").c_str())) << packed.output;
+  writeTextFile(c.run + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
+  return c;
+}
+
+// Starts the copy with its own $TMPDIR and the given environment; output goes to `log`.
+pid_t startCopy(const Copy& c, const std::string& log, std::vector<std::string> environment = {}) {
+  environment.push_back("TMPDIR=" + c.temp);
+  if (environment.size() == 1) environment.push_back("SDL_AUDIODRIVER=dummy");
+  return startProgram({c.run + "/out.exe"}, c.run, environment, c.run + "/" + log);
+}
+
+// No message of a failed step in what the copy wrote.
+void expectNoFailure(const std::string& output) {
+  for (const char* failure : {"Resources don't exist", "Fail", "err="})
+    EXPECT_EQ(output.find(failure), std::string::npos) << output;
+}
+
+TEST(PackagedCopy, NamesThatLookLikePatternsArePackedAndPlayed) {
+  DemoTreeNames names;
+  names.description = "d[1].demo.ini";
+  names.scenes = "sc\"en es[1]*?\xC3\xA9";
+  Copy c = packagedCopy("copy_literal", names);
+  writeTextFile(c.base + "/d1.demo.ini", "[part]\n");  // what "d[1].demo.ini" as a pattern would take
+
+  CommandResult listing = runCommand("cabextract -l " + c.run + "/tmp_demo_data.cab");
+  ASSERT_EQ(listing.status, 0) << listing.output;
+  for (const std::string& name : {names.scenes + "/a.volq", names.scenes + "/square.layer1.x", names.scenes + "/Tex.JPG",
+                                  std::string("d[1].demo.ini")})
+    EXPECT_NE(listing.output.find("| " + name + "\n"), std::string::npos) << name << listing.output;
+  EXPECT_EQ(listing.output.find("d1.demo.ini"), std::string::npos);
+
+  REQUIRE_DISPLAY();
+  pid_t pid = startCopy(c, "play.txt");
+  EXPECT_EQ(waitProgram(pid), 0);
+  expectNoFailure(readFile(c.run + "/play.txt"));
+  EXPECT_TRUE(fs::is_empty(c.temp));
+}
+
+// Two copies at once, with what another user left in $TMPDIR under the names the demo uses:
+// a directory of theirs and a link to elsewhere. Both play to their end; nothing stays behind.
+TEST(PackagedCopy, TwoCopiesAtOnceBesideForeignDirectories) {
+  REQUIRE_DISPLAY();
+  Copy c = packagedCopy("copy_two");
+  std::string elsewhere = scratchDirectory("copy_two_elsewhere");
+  fs::create_directory(c.temp + "/TheDemoExtractDir.1");
+  writeTextFile(c.temp + "/TheDemoExtractDir.1/theirs", "theirs");
+  if (geteuid() == 0) ASSERT_EQ(chown((c.temp + "/TheDemoExtractDir.1").c_str(), 12345, 12345), 0);
+  fs::create_directory_symlink(elsewhere, c.temp + "/TheDemoExtractDir.2");
+
+  pid_t first = startCopy(c, "first.txt");
+  pid_t second = startCopy(c, "second.txt");
+  EXPECT_EQ(waitProgram(first), 0);
+  EXPECT_EQ(waitProgram(second), 0);
+  expectNoFailure(readFile(c.run + "/first.txt"));
+  expectNoFailure(readFile(c.run + "/second.txt"));
+  EXPECT_EQ(readFile(c.temp + "/TheDemoExtractDir.1/theirs"), "theirs");
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_EQ(std::distance(fs::directory_iterator(c.temp), fs::directory_iterator()), 2);
+}
+
+// The run's directory while the copy plays; "" when there is none yet.
+std::string playingRunDirectory(const std::string& temp) {
+  for (const auto& entry : fs::directory_iterator(temp))
+    if (fs::exists(entry.path() / "TheDemoExtractDir.2")) return entry.path().string();
+  return "";
+}
+
+TEST(PackagedCopy, StopSignalsMidPlayLeaveNothingBehind) {
+  REQUIRE_DISPLAY();
+  DemoTreeNames names;
+  names.endMs = 60000;  // plays until stopped
+  Copy c = packagedCopy("copy_signal", names);
+  for (int signal : {SIGTERM, SIGINT}) {
+    pid_t pid = startCopy(c, "play.txt");
+    std::string run;
+    for (int i = 0; i < 1000 && run.empty(); i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      run = playingRunDirectory(c.temp);
+    }
+    ASSERT_NE(run, "") << readFile(c.run + "/play.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the music is unpacked: the demo plays
+    auto sent = std::chrono::steady_clock::now();
+    kill(pid, signal);
+    EXPECT_EQ(waitProgram(pid), 128 + signal);  // the sender learns how it ended
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+    EXPECT_TRUE(fs::is_empty(c.temp)) << signal;
+    expectNoFailure(readFile(c.run + "/play.txt"));
+  }
+}
+
+// 16-bit little-endian samples from `from` on.
+std::vector<int16_t> samplesOf(const std::string& bytes, size_t from = 0) {
+  std::vector<int16_t> out;
+  for (size_t i = from; i + 1 < bytes.size(); i += 2)
+    out.push_back(int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
+  return out;
+}
+
+// The level of the loudest `window` samples (every `step`-th) within the first `span`.
+double loudestLevel(const std::vector<int16_t>& s, size_t span, size_t window, size_t step) {
+  double loudest = 0;
+  for (size_t at = 0; at + window <= std::min(span, s.size()); at += window / 4) {
+    double sum = 0;
+    for (size_t i = at; i < at + window; i += step) sum += double(s[i]) * s[i];
+    loudest = std::max(loudest, std::sqrt(sum / double(window / step)));
+  }
+  return loudest;
+}
+
+// An empty music directory is the demo's own, where the packager took the tune from: the copy
+// plays it. The tune is the sample's MP3 (made by lame from the synthesised WAV); what SDL's
+// disk driver records (44.1 kHz 16-bit stereo) is as loud as that WAV itself.
+TEST(PackagedCopy, EmptyMusicDirectoryPlaysTheDemosOwnMusic) {
+  REQUIRE_DISPLAY();
+  DemoTreeNames names;
+  names.music = "";
+  names.endMs = 1500;
+  names.tune = readFile(sourcePath("examples/sample/music/sample-tune.mp3"));
+  Copy c = packagedCopy("copy_music", names);
+  std::string recording = c.run + "/recorded.raw";
+  pid_t pid = startCopy(c, "play.txt", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording});
+  ASSERT_EQ(waitProgram(pid), 0);
+  expectNoFailure(readFile(c.run + "/play.txt"));
+
+  const size_t rate = 44100, window = rate / 10;  // 100 ms
+  std::vector<int16_t> tune = samplesOf(volq_tools::sampleTuneWav(24.5), 44);  // mono, after the header
+  double tuneLevel = loudestLevel(tune, rate * 12 / 10, window, 1);           // its first 1.2 s
+  ASSERT_GT(tuneLevel, 1000.0);
+  std::vector<int16_t> recorded = samplesOf(readFile(recording));
+  double left = loudestLevel(recorded, recorded.size(), 2 * window, 2);
+  double right = loudestLevel(std::vector<int16_t>(recorded.begin() + 1, recorded.end()), recorded.size(), 2 * window, 2);
+  EXPECT_NEAR(left, tuneLevel, tuneLevel * 0.2);
+  EXPECT_NEAR(right, tuneLevel, tuneLevel * 0.2);
+}
+
+}  // namespace
