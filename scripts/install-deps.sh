@@ -9,7 +9,7 @@ packages=(cmake ninja-build g++ pkg-config libirrlicht-dev libiniparser-dev libg
   libspirv-cross-c-shared-dev libxrandr-dev libgl-dev libx11-dev xvfb xauth libgl1-mesa-dri)
 for option in "$@"; do
   case "$option" in
-    --test) packages+=(cabextract assimp-testmodels libirrlicht-doc clang-14 libclang-rt-14-dev libxtst-dev) ;;
+    --test) packages+=(cabextract assimp-testmodels libirrlicht-doc clang-14 libclang-rt-14-dev libxtst-dev libegl-dev) ;;
     --media) packages+=(lame) ;;
     *) echo "usage: $0 [--test] [--media]" >&2; exit 2 ;;
   esac

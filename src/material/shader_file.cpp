@@ -9,8 +9,10 @@
 
 #include <irrlicht/fast_atof.h>
 
+#include <string>
+
 #include "app/messages.h"
-#include "platform/file_lookup.h"
+#include "platform/shader_compile.h"
 
 static const char* const kLineDelimiters = " \t: /;\r\n";
 static const char* const kLiteralDelimiters = " ,\r\n";
@@ -218,9 +220,11 @@ static void traceLine(const char* path, char** tokens, int count) {
 }
 
 int parseShaderFile(ShaderRecord* record, const char* path, int isPixelFile) {
-  char resolved[4096];
-  resolveDataPath(path, resolved, sizeof resolved);
-  FILE* file = fopen(resolved, "r");
+  // Read whole first: a device or pipe is refused, and a file is read no further than a shader goes.
+  std::string text;
+  if (readShaderFile(path, &text, false) != 0) return -1;
+  if (text.empty()) return 0;
+  FILE* file = fmemopen(&text[0], text.size(), "r");
   if (!file) return -1;
 
   char line[SHADER_LINE_BUFFER];

@@ -2,8 +2,12 @@
 #include "platform/file_lookup.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <new>
 #include <string>
@@ -118,4 +122,33 @@ int lookUpDataFile(const char* name, char* out, size_t outSize, FileLookupCache*
 int isDirectory(const char* path) {
   struct stat st;
   return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+PlainFileRead readPlainFile(const char* path, size_t maxBytes, std::string* text) {
+  text->clear();
+  // Looked at before opening: opening a device or a pipe can block or act.
+  if (!isRegularFile(path)) {
+    struct stat st;
+    return path && stat(path, &st) == 0 ? PLAIN_FILE_NOT_PLAIN : PLAIN_FILE_UNREADABLE;
+  }
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return PLAIN_FILE_UNREADABLE;
+  struct stat st;
+  PlainFileRead result = PLAIN_FILE_READ;
+  if (fstat(fd, &st) != 0) result = PLAIN_FILE_UNREADABLE;
+  else if (!S_ISREG(st.st_mode)) result = PLAIN_FILE_NOT_PLAIN;  // swapped since the look
+  else if ((unsigned long long)st.st_size > maxBytes) result = PLAIN_FILE_TOO_LARGE;
+  // Read on to the end, which may lie past the size seen, but never past the bound.
+  char buffer[65536];
+  while (result == PLAIN_FILE_READ) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) result = PLAIN_FILE_UNREADABLE;
+    if (n <= 0) break;
+    if ((size_t)n > maxBytes - text->size()) result = PLAIN_FILE_TOO_LARGE;
+    else text->append(buffer, (size_t)n);
+  }
+  close(fd);
+  if (result != PLAIN_FILE_READ) text->clear();
+  return result;
 }

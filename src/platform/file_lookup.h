@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // What folders hold, for look-ups that run close together (the textures of one mesh file): a
 // folder searched without regard to case is read once and then remembered. Files made or
@@ -33,3 +34,15 @@ int lookUpDataFile(const char* name, char* out, size_t outSize, FileLookupCache*
 
 // 1 when `path` names a folder, also through a link, else 0.
 int isDirectory(const char* path);
+
+// Why readPlainFile gave no text.
+enum PlainFileRead {
+  PLAIN_FILE_READ = 0,
+  PLAIN_FILE_UNREADABLE,   // missing, or it could not be opened or read
+  PLAIN_FILE_NOT_PLAIN,    // a folder, device, pipe or socket: never opened
+  PLAIN_FILE_TOO_LARGE,    // more than the caller takes
+};
+
+// Reads the whole plain file at `path` (used as given) into `text` when it holds at most
+// `maxBytes` bytes; `text` is empty unless the result is PLAIN_FILE_READ.
+PlainFileRead readPlainFile(const char* path, size_t maxBytes, std::string* text);

@@ -1,4 +1,5 @@
-// hlsl_translate: HLSL -> SPIR-V (glslang) -> GLSL 1.20 (SPIRV-Cross) and the entry wrapper.
+// hlsl_translate: HLSL -> SPIR-V (glslang) -> GLSL 1.20 (SPIRV-Cross) in a contained child,
+// then the entry wrapper in the program.
 #include "platform/hlsl_translate.h"
 
 #include <glslang/Public/ResourceLimits.h>
@@ -10,14 +11,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <memory>
+#include <new>
 #include <set>
 #include <unordered_set>
-#include <sstream>
 
+#include "platform/contained_run.h"
 #include "platform/file_lookup.h"
+#include "platform/hlsl_compiler_reply.h"
 
 namespace {
 
@@ -35,13 +36,6 @@ struct InterfaceVariable {
   int components = 0;  // 1 to 4
 };
 
-struct SamplerDeclaration {
-  uint32_t id;
-  std::string hlslName;
-  std::string glslName;
-  int registerIndex;  // -1 without a register
-};
-
 // A block of globals with the HLSL names of its members.
 struct GlobalBlock {
   uint32_t variable;
@@ -49,17 +43,21 @@ struct GlobalBlock {
   std::vector<std::string> memberNames;
 };
 
+// What the compiler child knows of one program besides what it answers with.
+struct ChildStage {
+  bool pixel = false;
+  std::vector<uint32_t> samplerIds;  // of the answer's samplers, in their order
+  std::vector<GlobalBlock> blocks;
+  std::set<std::string> boolGlobals;  // HLSL names of the bool globals (glslang makes them uint)
+};
+
 // What one program becomes before the wrapper is written.
 struct StageResult {
   std::string glsl;  // SPIRV-Cross's text with the entry renamed and the globals made uniforms
   std::vector<InterfaceVariable> inputs;
   std::vector<InterfaceVariable> outputs;
-  std::vector<SamplerDeclaration> samplers;
-  std::vector<GlobalBlock> blocks;
-  std::set<std::string> boolGlobals;      // HLSL names of the bool globals (glslang makes them uint)
+  std::vector<HlslSamplerDeclaration> samplers;
   std::vector<HlslConstant> constants;  // what the program reads
-  bool pixel = false;
-  bool usesTargetHeight = false;
 };
 
 const char* const kEntryName = "volq_entry";
@@ -114,14 +112,20 @@ class FileIncluder : public glslang::TShader::Includer {
   }
 
  private:
+  // A plain file of bounded size; anything else is refused with the reason glslang shows.
   IncludeResult* open(const std::string& name) {
     char resolved[4096];
     if (!resolveDataPath(name.c_str(), resolved, sizeof resolved)) return nullptr;
-    std::ifstream in(resolved, std::ios::binary);
-    if (!in) return nullptr;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string* text = new std::string(buffer.str());
+    std::string* text = new std::string;
+    PlainFileRead read = readPlainFile(resolved, SHADER_SOURCE_MAX_BYTES, text);
+    if (read != PLAIN_FILE_READ) {
+      std::string quoted = "'" + std::string(resolved) + "'";
+      if (read == PLAIN_FILE_NOT_PLAIN) *text = quoted + " is not a plain file; refused";
+      else if (read == PLAIN_FILE_TOO_LARGE)
+        *text = quoted + " is larger than " + std::to_string(SHADER_SOURCE_MAX_BYTES) + " bytes; refused";
+      else *text = quoted + " cannot be read";
+      return new IncludeResult(std::string(), text->data(), text->size(), text);
+    }
     size_t skip = byteOrderMarkLength(text->data(), text->size());
     return new IncludeResult(resolved, text->data() + skip, text->size() - skip, text);
   }
@@ -222,11 +226,12 @@ void readMatricesRowByRow(spirv_cross::ParsedIR& ir, uint32_t structType, std::s
 // Prepares the parsed program for the wrapper: entry inputs and outputs become plain globals
 // named by their ids, the globals' blocks get names the wrapper can find, the globals get
 // names of this program's own ("volq_vs3_Name", "volq_ps3_Name"), and local names are dropped.
-int prepareInterface(spirv_cross::ParsedIR& ir, StageResult* result, const char* fileName, std::string* errors) {
+int prepareInterface(spirv_cross::ParsedIR& ir, HlslCompiledStage* result, ChildStage* child, const char* fileName,
+                     std::string* errors) {
   using namespace spirv_cross;
   int blocks = 0;
   int globals = 0;
-  const std::string prefix = result->pixel ? "volq_ps" : "volq_vs";
+  const std::string prefix = child->pixel ? "volq_ps" : "volq_vs";
   ir.for_each_typed_id<SPIRFunction>([&](uint32_t id, SPIRFunction& function) {
     ir.set_name(id, "");
     for (auto& argument : function.arguments) ir.set_name(argument.id, "");
@@ -240,9 +245,9 @@ int prepareInterface(spirv_cross::ParsedIR& ir, StageResult* result, const char*
     } else if ((variable.storage == spv::StorageClassInput || variable.storage == spv::StorageClassOutput) &&
                !meta.builtin) {
       bool input = variable.storage == spv::StorageClassInput;
-      InterfaceVariable v;
-      v.semantic = parseSemantic(meta.hlsl_semantic);
-      v.components = (int)type.vecsize;
+      HlslInterfaceVariable v;
+      v.semantic = meta.hlsl_semantic;
+      v.components = (int32_t)type.vecsize;
       v.global = std::string(input ? "volq_in_" : "volq_out_") + std::to_string(id);
       if (type.basetype != SPIRType::Float || type.columns != 1 || !type.array.empty()) {
         *errors += std::string(fileName) + ": the " + (input ? "input" : "output") + " with semantic '" +
@@ -264,7 +269,7 @@ int prepareInterface(spirv_cross::ParsedIR& ir, StageResult* result, const char*
       for (const auto& member : ir.meta[type.self].members) block.memberNames.push_back(member.alias);
       for (uint32_t i = 0; i < block.memberNames.size(); ++i)
         ir.set_member_name(type.self, i, prefix + std::to_string(globals++) + "_" + block.memberNames[i]);
-      result->blocks.push_back(block);
+      child->blocks.push_back(block);
     } else if (variable.storage == spv::StorageClassUniformConstant) {
       if (type.basetype != SPIRType::SampledImage) {
         *errors += std::string(fileName) + ": '" + ir.get_name(id) +
@@ -272,7 +277,8 @@ int prepareInterface(spirv_cross::ParsedIR& ir, StageResult* result, const char*
         ++failures;
         return;
       }
-      result->samplers.push_back({id, ir.get_name(id), std::string(), -1});
+      child->samplerIds.push_back(id);
+      result->samplers.push_back({ir.get_name(id), std::string(), -1});
     }
   });
   return failures ? -1 : 0;
@@ -306,15 +312,6 @@ int makePlainUniforms(std::string* glsl) {
     for (size_t p = glsl->find(prefix); p != std::string::npos; p = glsl->find(prefix, p)) glsl->erase(p, prefix.size());
   }
 }
-
-// A matrix that is not square, which the engine cannot set by name: the uniform becomes an
-// array of its HLSL rows, and the matrix a global rebuilt from them when the entry starts.
-struct SplitMatrix {
-  std::string name;
-  int rows;           // HLSL rows: GLSL columns
-  int columns;        // HLSL columns: GLSL rows
-  int arraySize;      // 0: no array
-};
 
 const char* const kRowsSuffix = "_rows";
 
@@ -355,7 +352,7 @@ long long typeFloats(const spirv_cross::CompilerGLSL& compiler, uint32_t typeId)
 // and program, and the next float.
 void listUniforms(const spirv_cross::CompilerGLSL& compiler, uint32_t typeId, const std::string& uniform,
                   const std::set<std::string>& boolGlobals, HlslConstant* entry, std::vector<HlslConstant>* out,
-                  std::vector<SplitMatrix>* split) {
+                  std::vector<HlslSplitMatrix>* split) {
   using namespace spirv_cross;
   const SPIRType& type = compiler.get_type(typeId);
   int elements = (int)arrayElements(type);
@@ -394,9 +391,9 @@ void listUniforms(const spirv_cross::CompilerGLSL& compiler, uint32_t typeId, co
 
 // Lists the globals and samplers that the program reads, as Direct3D 9's constant table did;
 // a constant larger than any Direct3D 9 program could hold is left out.
-void listConstants(const spirv_cross::CompilerGLSL& compiler, StageResult* result, std::vector<SplitMatrix>* split) {
+void listConstants(const spirv_cross::CompilerGLSL& compiler, const ChildStage& child, HlslCompiledStage* result) {
   using namespace spirv_cross;
-  for (const GlobalBlock& block : result->blocks) {
+  for (const GlobalBlock& block : child.blocks) {
     std::set<uint32_t> read;
     for (const BufferRange& range : compiler.get_active_buffer_ranges(block.variable)) read.insert(range.index);
     const SPIRType& type = compiler.get_type(block.type);
@@ -405,26 +402,26 @@ void listConstants(const spirv_cross::CompilerGLSL& compiler, StageResult* resul
       if (!read.count(i) || floats < 1 || floats > kMaxConstantFloats) continue;
       HlslConstant entry;
       entry.name = block.memberNames[i];
-      entry.pixel = result->pixel;
-      listUniforms(compiler, type.member_types[i], compiler.get_member_name(block.type, i), result->boolGlobals,
-                   &entry, &result->constants, split);
+      entry.pixel = child.pixel;
+      listUniforms(compiler, type.member_types[i], compiler.get_member_name(block.type, i), child.boolGlobals,
+                   &entry, &result->constants, &result->splitMatrices);
     }
   }
   std::unordered_set<VariableID> active = compiler.get_active_interface_variables();
-  for (const SamplerDeclaration& sampler : result->samplers) {
-    if (!active.count(sampler.id)) continue;
+  for (size_t i = 0; i < result->samplers.size(); ++i) {
+    if (!active.count(child.samplerIds[i])) continue;
     HlslConstant entry;
-    entry.name = sampler.hlslName;
-    entry.pixel = result->pixel;
+    entry.name = result->samplers[i].hlslName;
+    entry.pixel = child.pixel;
     entry.kind = HLSL_CONSTANT_SAMPLER;
     result->constants.push_back(entry);
   }
 }
 
 // Declares each matrix that is not square as its rows and rebuilds it at the top of the entry.
-int splitMatrices(const std::vector<SplitMatrix>& split, std::string* glsl) {
+int splitMatrices(const std::vector<HlslSplitMatrix>& split, std::string* glsl) {
   std::string setup;
-  for (const SplitMatrix& m : split) {
+  for (const HlslSplitMatrix& m : split) {
     std::string matrix = "mat" + std::to_string(m.rows) + "x" + std::to_string(m.columns);
     std::string array = m.arraySize ? "[" + std::to_string(m.arraySize) + "]" : "";
     std::string declaration = "uniform " + matrix + " " + m.name + array + ";\n";
@@ -449,13 +446,14 @@ int splitMatrices(const std::vector<SplitMatrix>& split, std::string* glsl) {
   return 0;
 }
 
-// SPIR-V to GLSL 1.20 text with the entry point renamed, ready for the wrapper.
-int crossCompile(std::vector<uint32_t> spirv, StageResult* result, const char* fileName, std::string* errors) {
+// SPIR-V to GLSL 1.20 text with the interface the wrapper needs.
+int crossCompile(std::vector<uint32_t> spirv, HlslCompiledStage* result, ChildStage* child, const char* fileName,
+                 std::string* errors) {
   using namespace spirv_cross;
   Parser parser(std::move(spirv));
   parser.parse();
   ParsedIR ir = std::move(parser.get_parsed_ir());
-  if (prepareInterface(ir, result, fileName, errors) != 0) return -1;
+  if (prepareInterface(ir, result, child, fileName, errors) != 0) return -1;
   // Direct3D 9 programs have no unsigned integers; glslang makes bool globals uint, which
   // GLSL 1.20 lacks.
   ir.for_each_typed_id<SPIRType>([](uint32_t, SPIRType& type) {
@@ -470,10 +468,111 @@ int crossCompile(std::vector<uint32_t> spirv, StageResult* result, const char* f
   options.emit_uniform_buffer_as_plain_uniforms = true;
   compiler.set_common_options(options);
   result->glsl = compiler.compile();
-  for (SamplerDeclaration& sampler : result->samplers) sampler.glslName = compiler.get_name(sampler.id);
-  std::vector<SplitMatrix> split;
-  listConstants(compiler, result, &split);
+  for (size_t i = 0; i < result->samplers.size(); ++i) result->samplers[i].glslName = compiler.get_name(child->samplerIds[i]);
+  listConstants(compiler, *child, result);
+  return 0;
+}
 
+// Compiles one program as far as the compiler goes.
+int compileStage(const HlslStageSource* source, EShLanguage stage, HlslCompiledStage* result, std::string* errors) {
+  std::vector<uint32_t> spirv;
+  std::map<std::string, int> registers;
+  std::string name = fileNameOf(source);
+  ChildStage child;
+  child.pixel = stage == EShLangFragment;
+  if (compileToSpirv(source, stage, &spirv, &registers, &child.boolGlobals, errors) != 0) return -1;
+  if (crossCompile(std::move(spirv), result, &child, name.c_str(), errors) != 0) return -1;
+  for (HlslSamplerDeclaration& sampler : result->samplers) {
+    auto found = registers.find(sampler.hlslName);
+    if (found != registers.end()) sampler.registerIndex = found->second;
+  }
+  return 0;
+}
+
+struct CompileJob {
+  const HlslStageSource* vertex;
+  const HlslStageSource* pixel;
+};
+
+// The compiler child's work: both programs through glslang and SPIRV-Cross, answered as bytes.
+void compileInChild(void* context, std::string* bytes) {
+  const CompileJob* job = static_cast<const CompileJob*>(context);
+  HlslCompilerReply reply;
+  try {
+    reply.result = 0;
+    if (job->vertex && compileStage(job->vertex, EShLangVertex, &reply.vertex, &reply.errors) != 0) reply.result = -1;
+    if (reply.result == 0 && job->pixel && compileStage(job->pixel, EShLangFragment, &reply.pixel, &reply.errors) != 0)
+      reply.result = -1;
+  } catch (const std::bad_alloc&) {
+    throw;  // the child reports its memory limit
+  } catch (const std::exception& e) {
+    reply.errors += std::string("HLSL translation failed: ") + e.what() + "\n";
+    reply.result = -1;
+  }
+  writeHlslCompilerReply(reply, bytes);
+}
+
+// glslang builds its built-in symbols at the first compile of each stage. Built once here, on a
+// fixed program, they are in every compiler child from the start.
+void prepareCompiler() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  static const char kProgram[] = "float4 v(float4 p : POSITION) : POSITION { return p; }\nfloat4 f() : COLOR { return 1; }\n";
+  HlslStageSource vertex = {kProgram, sizeof kProgram - 1, "built-in", "v", "vs_2_0"};
+  HlslStageSource pixel = {kProgram, sizeof kProgram - 1, "built-in", "f", "ps_2_0"};
+  CompileJob job = {&vertex, &pixel};
+  std::string ignored;
+  try {
+    compileInChild(&job, &ignored);
+  } catch (...) {
+  }
+}
+
+// A compile may take this long and this much memory beyond the program's own; a 1 MiB source
+// needs about 0.7 s and 130 MiB.
+const ContainmentLimits kCompilerLimits = {5000, 256ull << 20, 16u << 20};
+
+// The files of a translation for messages: 'a.hlsl', or 'a.vsh' and 'b.psh'.
+std::string quotedFileNames(const HlslStageSource* vertex, const HlslStageSource* pixel) {
+  std::string first = "'" + fileNameOf(vertex ? vertex : pixel) + "'";
+  if (vertex && pixel && fileNameOf(vertex) != fileNameOf(pixel)) return first + " and '" + fileNameOf(pixel) + "'";
+  return first;
+}
+
+// Runs the compiler in its child; 0 with its answer, or -1 with why not.
+int compileContained(const HlslStageSource* vertex, const HlslStageSource* pixel, HlslCompilerReply* reply,
+                     std::string* errors) {
+  prepareCompiler();
+  CompileJob job = {vertex, pixel};
+  std::string bytes;
+  ContainedOutcome outcome = runContained(compileInChild, &job, kCompilerLimits, &bytes);
+  if (outcome != CONTAINED_DONE) {
+    *errors += "the shader compiler failed on " + quotedFileNames(vertex, pixel) + " (" +
+               containedOutcomeText(outcome) + ")\n";
+    return -1;
+  }
+  if (readHlslCompilerReply(bytes.data(), bytes.size(), reply) != 0) {
+    *errors += "the shader compiler's answer for " + quotedFileNames(vertex, pixel) + " cannot be read\n";
+    return -1;
+  }
+  if (reply->result != 0) {
+    *errors += reply->errors;
+    return -1;
+  }
+  return 0;
+}
+
+// The compiler's program made ready for the wrapper: semantics read, globals made plain
+// uniforms, the entry renamed, matrices that are not square set as their rows.
+int finishStage(const HlslCompiledStage& compiled, StageResult* result, const char* fileName, std::string* errors) {
+  result->glsl = compiled.glsl;
+  for (const HlslInterfaceVariable& v : compiled.inputs)
+    result->inputs.push_back({parseSemantic(v.semantic), v.global, v.components});
+  for (const HlslInterfaceVariable& v : compiled.outputs)
+    result->outputs.push_back({parseSemantic(v.semantic), v.global, v.components});
+  result->samplers = compiled.samplers;
+  result->constants = compiled.constants;
   std::string entry = "\nvoid main()\n";
   size_t at = result->glsl.find(entry);
   if (at == std::string::npos || result->glsl.find(entry, at + 1) != std::string::npos ||
@@ -482,25 +581,9 @@ int crossCompile(std::vector<uint32_t> spirv, StageResult* result, const char* f
     return -1;
   }
   result->glsl.replace(result->glsl.find(entry), entry.size(), std::string("\nvoid ") + kEntryName + "()\n");
-  if (splitMatrices(split, &result->glsl) != 0) {
+  if (splitMatrices(compiled.splitMatrices, &result->glsl) != 0) {
     *errors += std::string(fileName) + ": unexpected GLSL from the translator\n";
     return -1;
-  }
-  return 0;
-}
-
-// Compiles one program all the way to its wrapper-ready GLSL.
-int translateStage(const HlslStageSource* source, EShLanguage stage, StageResult* result, std::string* errors) {
-  std::vector<uint32_t> spirv;
-  std::map<std::string, int> registers;
-  std::string name = fileNameOf(source);
-  const char* fileName = name.c_str();
-  result->pixel = stage == EShLangFragment;
-  if (compileToSpirv(source, stage, &spirv, &registers, &result->boolGlobals, errors) != 0) return -1;
-  if (crossCompile(std::move(spirv), result, fileName, errors) != 0) return -1;
-  for (SamplerDeclaration& sampler : result->samplers) {
-    auto found = registers.find(sampler.hlslName);
-    if (found != registers.end()) sampler.registerIndex = found->second;
   }
   return 0;
 }
@@ -671,7 +754,7 @@ void assignSamplerUnits(const std::vector<std::pair<const HlslStageSource*, Stag
   std::map<std::string, int> registers;
   std::vector<std::pair<size_t, std::string>> unregistered;
   for (const auto& stage : stages) {
-    for (const SamplerDeclaration& sampler : stage.second->samplers) {
+    for (const HlslSamplerDeclaration& sampler : stage.second->samplers) {
       if (registers.count(sampler.glslName)) continue;
       registers[sampler.glslName] = sampler.registerIndex;
       if (sampler.registerIndex < 0)
@@ -704,15 +787,17 @@ int translate(const HlslStageSource* vertex, const HlslStageSource* pixel, HlslT
                "' is not a Direct3D 9 one (ps_1_1 to ps_3_0)\n";
     return -1;
   }
+  HlslCompilerReply compiled;
+  if (compileContained(vertex, pixel, &compiled, errors) != 0) return -1;
   StageResult vertexStage, pixelStage;
   std::vector<std::pair<const HlslStageSource*, StageResult*>> stages;
   if (vertex) {
-    if (translateStage(vertex, EShLangVertex, &vertexStage, errors) != 0) return -1;
+    if (finishStage(compiled.vertex, &vertexStage, fileNameOf(vertex).c_str(), errors) != 0) return -1;
     stages.push_back({vertex, &vertexStage});
   }
   std::set<std::string> pixelVaryings;
   if (pixel) {
-    if (translateStage(pixel, EShLangFragment, &pixelStage, errors) != 0) return -1;
+    if (finishStage(compiled.pixel, &pixelStage, fileNameOf(pixel).c_str(), errors) != 0) return -1;
     if (writePixelMain(pixelStage, fileNameOf(pixel).c_str(), &out->pixelGlsl, &pixelVaryings, out, errors) != 0) return -1;
     stages.push_back({pixel, &pixelStage});
   }

@@ -15,9 +15,13 @@
 // - VPOS counts whole pixels from the top, as on Direct3D 9;
 // - samplers are given the texture stage of their register, or the next free one in
 //   declaration order (the caller sets them, see `samplers`).
-// #include files are looked up beside the including file, names made on Windows included.
-// Needs: glslang (with ENABLE_HLSL), SPIRV-Tools, SPIRV-Cross and platform/file_lookup;
-// nothing of the engine.
+// #include files are looked up beside the including file, names made on Windows included;
+// they and the shader files must be plain files of at most SHADER_SOURCE_MAX_BYTES.
+// glslang and SPIRV-Cross run in a child process with a time and a memory limit (glslang
+// dereferences null on some malformed HLSL): a crash, hang or runaway allocation there is a
+// failed translation that names the file. The wrapper is written here, in the program.
+// Needs: glslang (with ENABLE_HLSL), SPIRV-Tools, SPIRV-Cross, platform/contained_run,
+// platform/hlsl_compiler_reply and platform/file_lookup; nothing of the engine.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +75,10 @@ struct HlslTranslation {
 };
 
 #define HLSL_TARGET_HEIGHT_UNIFORM "volq_targetHeight"
+
+// The largest shader file or included file read. Hand-written Direct3D 9 shaders stay far
+// below 100 KiB; a source of this size still compiles well inside the compiler's limits.
+#define SHADER_SOURCE_MAX_BYTES (1024 * 1024)
 
 // Translates the two programs (either may be nullptr: the fixed-function stage stays).
 // Returns 0, or -1 with the compiler's diagnostics (file and line) in `errors`.

@@ -1,7 +1,6 @@
 // shader_compile: reading shader files, the HLSL material and the assembly material.
 #include "platform/shader_compile.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "app/messages.h"
@@ -12,35 +11,20 @@
 
 using namespace irr;
 
-// Shader sources are small; anything larger is not one.
-static const long kMaxShaderFileSize = 16L * 1024 * 1024;
-
-int readShaderFile(const char* path, std::string* text) {
+int readShaderFile(const char* path, std::string* text, bool traceMissing) {
   char resolved[4096];
   resolveDataPath(path, resolved, sizeof resolved);
-  FILE* file = fopen(resolved, "rb");
-  if (!file) {
-    debugPrintf("Could not open shader file '%s'", path);
-    return -1;
+  switch (readPlainFile(resolved, SHADER_SOURCE_MAX_BYTES, text)) {
+    case PLAIN_FILE_READ: return 0;
+    case PLAIN_FILE_NOT_PLAIN: debugPrintf("Shader file '%s' is not a plain file; refused", path); break;
+    case PLAIN_FILE_TOO_LARGE:
+      debugPrintf("Shader file '%s' is larger than %d bytes; refused", path, SHADER_SOURCE_MAX_BYTES);
+      break;
+    case PLAIN_FILE_UNREADABLE:
+      if (traceMissing) debugPrintf("Could not open shader file '%s'", path);
+      break;
   }
-  text->clear();
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) {
-    if ((long)(text->size() + n) > kMaxShaderFileSize) {
-      fclose(file);
-      debugPrintf("Shader file '%s' is larger than %ld bytes", path, kMaxShaderFileSize);
-      return -1;
-    }
-    text->append(buffer, n);
-  }
-  bool failed = ferror(file) != 0;
-  fclose(file);
-  if (failed) {
-    debugPrintf("Could not read shader file '%s'", path);
-    return -1;
-  }
-  return 0;
+  return -1;
 }
 
 void printShaderDiagnostics(const std::string& errors) {

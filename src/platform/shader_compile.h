@@ -15,8 +15,10 @@
 
 #include <string>
 
-// Reads a whole shader file (looked up as data made on Windows); -1 with a trace when it cannot.
-int readShaderFile(const char* path, std::string* text);
+// Reads a whole shader file (looked up as data made on Windows), a plain file of at most
+// SHADER_SOURCE_MAX_BYTES. -1 when it cannot, with a trace naming it (for a missing or
+// unreadable file only with `traceMissing`).
+int readShaderFile(const char* path, std::string* text, bool traceMissing = true);
 
 // Prints translation diagnostics as trace lines, one per line of `errors`.
 void printShaderDiagnostics(const std::string& errors);

@@ -1,6 +1,8 @@
 // Shader files: the marked block, its line kinds and the record they fill.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -374,6 +376,35 @@ TEST(ShaderFile, MissingFilesGiveNoRecord) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(nullptr, r) << c.name;
     EXPECT_NE(std::string::npos, out.find(c.trace)) << out;
+  }
+}
+
+// A shader file that is no plain file of shader size is never read (a pipe would wait for a
+// writer, a device never ends): no record, and a trace that names it.
+TEST(ShaderFile, FilesThatAreNoPlainShaderFilesGiveNoRecord) {
+  std::string dir = testDirectory();
+  std::filesystem::create_directories(dir + "/folder.fx");
+  ASSERT_EQ(mkfifo((dir + "/pipe.hlsl").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir + "/zero.vsh");
+  writeTextFile(dir + "/zero.psh", "; nothing\n");
+  writeTextFile(dir + "/huge.hlsl", "// [VOLQ_BEGIN]\n// float a 1\n// [VOLQ_END]\n" + std::string(1 << 20, ' '));
+  struct Case {
+    std::string name;
+    std::string why;
+    std::string failed;
+  } cases[] = {
+      {dir + "/folder.fx", "'" + dir + "/folder.fx' is not a plain file", dir + "/folder.fx"},
+      {dir + "/pipe.hlsl", "'" + dir + "/pipe.hlsl' is not a plain file", dir + "/pipe.hlsl"},
+      {dir + "/zero", "'" + dir + "/zero.vsh' is not a plain file", dir + "/zero.vsh"},
+      {dir + "/huge.hlsl", "'" + dir + "/huge.hlsl' is larger than 1048576 bytes", dir + "/huge.hlsl"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    ShaderRecord* r = shaderCreate(c.name.c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nullptr, r) << c.name;
+    EXPECT_NE(std::string::npos, out.find(c.why)) << out;
+    EXPECT_NE(std::string::npos, out.find("parseShaderFile(" + c.failed + ") failed\n")) << out;
   }
 }
 

@@ -1,6 +1,8 @@
 // Names written on Windows: backslashes and case that differs from the file on disk.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -75,6 +77,39 @@ TEST(FileLookup, ACacheReadsEachFolderOnce) {
   EXPECT_EQ(resolveDataPath((dir + "/maps/wood.png").c_str(), out, sizeof out, cache), 1);
   EXPECT_EQ(std::string(out), dir + "/Maps/Wood.PNG");
   freeFileLookupCache(cache);
+}
+
+// Whole plain files up to a bound; folders, devices and pipes are never opened.
+TEST(FileLookup, ReadsPlainFilesOfBoundedSize) {
+  std::string dir = scratchDirectory("file_lookup_plain");
+  std::string exact(1000, 'e');
+  writeTextFile(dir + "/exact.txt", exact);
+  writeTextFile(dir + "/over.txt", exact + "o");
+  writeTextFile(dir + "/empty.txt", "");
+  std::filesystem::create_directories(dir + "/folder");
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);  // opening it would wait for a writer
+  std::filesystem::create_symlink("/dev/zero", dir + "/zero");
+  std::filesystem::create_symlink(dir + "/exact.txt", dir + "/link.txt");
+  struct {
+    std::string path;
+    PlainFileRead expected;
+    std::string text;
+  } cases[] = {
+      {dir + "/exact.txt", PLAIN_FILE_READ, exact},
+      {dir + "/link.txt", PLAIN_FILE_READ, exact},
+      {dir + "/empty.txt", PLAIN_FILE_READ, ""},
+      {dir + "/over.txt", PLAIN_FILE_TOO_LARGE, ""},
+      {dir + "/folder", PLAIN_FILE_NOT_PLAIN, ""},
+      {dir + "/pipe", PLAIN_FILE_NOT_PLAIN, ""},
+      {dir + "/zero", PLAIN_FILE_NOT_PLAIN, ""},
+      {"/dev/zero", PLAIN_FILE_NOT_PLAIN, ""},
+      {dir + "/missing.txt", PLAIN_FILE_UNREADABLE, ""},
+  };
+  for (const auto& c : cases) {
+    std::string text = "left from before";
+    EXPECT_EQ(readPlainFile(c.path.c_str(), 1000, &text), c.expected) << c.path;
+    EXPECT_EQ(text, c.text) << c.path;
+  }
 }
 
 }  // namespace

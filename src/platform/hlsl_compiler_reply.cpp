@@ -1,0 +1,137 @@
+// hlsl_compiler_reply: little-endian 32-bit numbers, texts and lists as a count and their items.
+#include "platform/hlsl_compiler_reply.h"
+
+namespace {
+
+struct ByteWriter {
+  std::string* out;
+
+  void put(int32_t value) {
+    for (int i = 0; i < 4; ++i) out->push_back((char)((uint32_t)value >> (8 * i)));
+  }
+  void put(const std::string& text) {
+    put((int32_t)text.size());
+    out->append(text);
+  }
+  template <typename Item, typename PutItem>
+  void putList(const std::vector<Item>& items, PutItem putItem) {
+    put((int32_t)items.size());
+    for (const Item& item : items) putItem(item);
+  }
+};
+
+// Every read checks what is left; after the first failure `ok` stays false and nothing more is read.
+struct ByteReader {
+  const unsigned char* at;
+  size_t left;
+  bool ok = true;
+
+  void get(int32_t* value) {
+    if (!ok || left < 4) {
+      ok = false;
+      return;
+    }
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | at[i];
+    *value = (int32_t)v;
+    at += 4;
+    left -= 4;
+  }
+  void get(std::string* text) {
+    int32_t length = -1;
+    get(&length);
+    if (!ok || length < 0 || (size_t)length > left) {
+      ok = false;
+      return;
+    }
+    text->assign((const char*)at, (size_t)length);
+    at += length;
+    left -= (size_t)length;
+  }
+  // Items are added one by one while bytes remain, so a count that lies allocates nothing.
+  template <typename Item, typename GetItem>
+  void getList(std::vector<Item>* items, GetItem getItem) {
+    int32_t count = -1;
+    get(&count);
+    if (count < 0) ok = false;
+    items->clear();
+    for (int32_t i = 0; ok && i < count; ++i) {
+      items->emplace_back();
+      getItem(&items->back());
+    }
+  }
+};
+
+}  // namespace
+
+void writeHlslCompilerReply(const HlslCompilerReply& reply, std::string* bytes) {
+  ByteWriter w{bytes};
+  w.put(reply.result);
+  w.put(reply.errors);
+  for (const HlslCompiledStage* stage : {&reply.vertex, &reply.pixel}) {
+    w.put(stage->glsl);
+    for (const auto* variables : {&stage->inputs, &stage->outputs})
+      w.putList(*variables, [&](const HlslInterfaceVariable& v) {
+        w.put(v.semantic);
+        w.put(v.global);
+        w.put(v.components);
+      });
+    w.putList(stage->samplers, [&](const HlslSamplerDeclaration& s) {
+      w.put(s.hlslName);
+      w.put(s.glslName);
+      w.put(s.registerIndex);
+    });
+    w.putList(stage->constants, [&](const HlslConstant& c) {
+      w.put(c.name);
+      w.put(c.pixel);
+      w.put(c.uniform);
+      w.put(c.kind);
+      w.put(c.first);
+      w.put(c.floats);
+    });
+    w.putList(stage->splitMatrices, [&](const HlslSplitMatrix& m) {
+      w.put(m.name);
+      w.put(m.rows);
+      w.put(m.columns);
+      w.put(m.arraySize);
+    });
+  }
+}
+
+int readHlslCompilerReply(const char* bytes, size_t size, HlslCompilerReply* reply) {
+  *reply = HlslCompilerReply();
+  ByteReader r{(const unsigned char*)bytes, size};
+  r.get(&reply->result);
+  r.get(&reply->errors);
+  for (HlslCompiledStage* stage : {&reply->vertex, &reply->pixel}) {
+    r.get(&stage->glsl);
+    for (auto* variables : {&stage->inputs, &stage->outputs})
+      r.getList(variables, [&](HlslInterfaceVariable* v) {
+        r.get(&v->semantic);
+        r.get(&v->global);
+        r.get(&v->components);
+      });
+    r.getList(&stage->samplers, [&](HlslSamplerDeclaration* s) {
+      r.get(&s->hlslName);
+      r.get(&s->glslName);
+      r.get(&s->registerIndex);
+    });
+    r.getList(&stage->constants, [&](HlslConstant* c) {
+      r.get(&c->name);
+      r.get(&c->pixel);
+      r.get(&c->uniform);
+      r.get(&c->kind);
+      r.get(&c->first);
+      r.get(&c->floats);
+    });
+    r.getList(&stage->splitMatrices, [&](HlslSplitMatrix* m) {
+      r.get(&m->name);
+      r.get(&m->rows);
+      r.get(&m->columns);
+      r.get(&m->arraySize);
+    });
+  }
+  if (r.ok && r.left == 0) return 0;
+  *reply = HlslCompilerReply();
+  return -1;
+}
