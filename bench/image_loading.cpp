@@ -1,0 +1,71 @@
+// Image loading: what one 1024 x 1024 JPEG or PNG costs the engine's own decoder in the
+// program, and what loading the bundled sample demo costs with every image it names. Runs on
+// the engine's null driver, so the figures leave out texture uploads. Wall time: work done in
+// a child process is the program's wait.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/engine_singletons.h"
+#include "null_engine.h"
+#include "player/demo_player.h"
+
+using namespace irr;
+
+namespace {
+
+// A 1024 x 1024 picture with smooth shading and fine detail, as a photograph has both, written
+// by the engine's own writer for the name's extension; its path.
+std::string writePicture(const char* name) {
+  std::string path = (std::filesystem::temp_directory_path() / name).string();
+  video::IImage* image = driver->createImage(video::ECF_R8G8B8, core::dimension2du(1024, 1024));
+  for (u32 y = 0; y < 1024; ++y)
+    for (u32 x = 0; x < 1024; ++x)
+      image->setPixel(x, y, video::SColor(255, x / 4, y / 4, ((x * 7) ^ (y * 13)) & 255));
+  driver->writeImageToFile(image, path.c_str(), 90);
+  image->drop();
+  return path;
+}
+
+}  // namespace
+
+// The engine's decoder, called in the program.
+static void BM_EngineDecode(benchmark::State& state, const char* name) {
+  startNullEngine();
+  std::string path = writePicture(name);
+  for (auto _ : state) {
+    video::IImage* image = driver->createImageFromFile(path.c_str());
+    if (!image) {
+      state.SkipWithError("the picture did not load");
+      break;
+    }
+    image->drop();
+  }
+  unlink(path.c_str());
+  stopNullEngine();
+}
+BENCHMARK_CAPTURE(BM_EngineDecode, jpeg, "volq_bench_picture.jpg")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_EngineDecode, png, "volq_bench_picture.png")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sample demo loaded and released, its meshes and textures read anew each time.
+static void BM_PrepareSampleDemo(benchmark::State& state) {
+  startNullEngine();
+  std::unique_ptr<DemoScript> script(new DemoScript{});
+  const std::string path = std::string(VOLQ_SOURCE_DIR) + "/examples/sample/sample.demo.ini";
+  for (auto _ : state) {
+    if (prepareDemo(script.get(), path.c_str()) != 0) {
+      state.SkipWithError("the sample did not load");
+      break;
+    }
+    releaseDemo(script.get());
+    sceneManager->getMeshCache()->clear();  // its meshes hold textures
+    driver->removeAllTextures();
+  }
+  stopNullEngine();
+}
+BENCHMARK(BM_PrepareSampleDemo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
