@@ -1,5 +1,6 @@
 // Image loading: what one 1024 x 1024 JPEG or PNG costs the engine's own decoder in the
-// program, and what loading the bundled sample demo costs with every image it names. Runs on
+// program and the same decoder in a contained child (as an image, and as a texture), and what
+// loading the bundled sample demo costs with every image it names. Runs on
 // the engine's null driver, so the figures leave out texture uploads. Wall time: work done in
 // a child process is the program's wait.
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 
 #include "app/engine_singletons.h"
 #include "null_engine.h"
+#include "platform/contained_image.h"
 #include "player/demo_player.h"
 
 using namespace irr;
@@ -49,6 +51,42 @@ static void BM_EngineDecode(benchmark::State& state, const char* name) {
 }
 BENCHMARK_CAPTURE(BM_EngineDecode, jpeg, "volq_bench_picture.jpg")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_EngineDecode, png, "volq_bench_picture.png")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same decoder in a child, the pixels handed back.
+static void BM_ContainedDecode(benchmark::State& state, const char* name) {
+  startNullEngine();
+  std::string path = writePicture(name);
+  for (auto _ : state) {
+    video::IImage* image = decodeImageFile(driver, path.c_str());
+    if (!image) {
+      state.SkipWithError("the picture did not load");
+      break;
+    }
+    image->drop();
+  }
+  unlink(path.c_str());
+  stopNullEngine();
+}
+BENCHMARK_CAPTURE(BM_ContainedDecode, jpeg, "volq_bench_picture.jpg")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ContainedDecode, png, "volq_bench_picture.png")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A texture made from a child's decode, as every texture a demo names is made.
+static void BM_ContainedTexture(benchmark::State& state, const char* name) {
+  startNullEngine();
+  std::string path = writePicture(name);
+  for (auto _ : state) {
+    video::ITexture* texture = textureOfImageFile(driver, path.c_str(), "bench");
+    if (!texture) {
+      state.SkipWithError("the picture did not load");
+      break;
+    }
+    driver->removeTexture(texture);
+  }
+  unlink(path.c_str());
+  stopNullEngine();
+}
+BENCHMARK_CAPTURE(BM_ContainedTexture, jpeg, "volq_bench_picture.jpg")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ContainedTexture, png, "volq_bench_picture.png")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The sample demo loaded and released, its meshes and textures read anew each time.
 static void BM_PrepareSampleDemo(benchmark::State& state) {

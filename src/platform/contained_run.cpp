@@ -118,6 +118,7 @@ void limitResource(int resource, rlim_t value) {
   } catch (...) {
     _exit(kExitFailed);
   }
+  fflush(stdout);
   uint64_t length = reply.size();
   unsigned char header[8];
   for (int i = 0; i < 8; ++i) header[i] = (unsigned char)(length >> (8 * i));
@@ -203,6 +204,7 @@ ContainedOutcome runContained(ContainedWork work, void* context, const Containme
   allowed.memoryBytes *= CONTAINED_MEMORY_FACTOR;
   uint64_t baseSize = 0, baseResident = 0;
   processMemory(getpid(), &baseSize, &baseResident);
+  fflush(stdout);  // else the child would write the program's pending output once more
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return CONTAINED_NOT_STARTED;
   pid_t parent = getpid();

@@ -9,7 +9,9 @@
 
 #include "app/engine_singletons.h"
 #include "app/messages.h"
+#include "platform/contained_image.h"
 #include "platform/file_lookup.h"
+#include "platform/texture_lookup.h"
 
 using namespace irr;
 
@@ -141,7 +143,7 @@ io::IReadFile* openHeightMapFileBmp(const char* path, u32* width, u32* height) {
   if (!sceneManager || !driver) return nullptr;
   char resolved[1024];
   if (!resolveDataFile(path, resolved, sizeof resolved)) return nullptr;
-  video::IImage* image = driver->createImageFromFile(resolved);
+  video::IImage* image = decodeImageFile(driver, resolved);
   if (!image) return nullptr;
   *width = image->getDimension().Width;
   *height = image->getDimension().Height;
@@ -160,7 +162,7 @@ static f32 luminance(video::SColor c) {
 // one float a vertex, in the order in which it reads the pixels of an image (vertex (x, z) is
 // pixel (size - 1 - x, z), a square as wide as the image, rows past its height at 0).
 static io::IReadFile* heightsOfImage(io::IReadFile* imageFile, u32* size) {
-  video::IImage* image = driver->createImageFromFile(imageFile);
+  video::IImage* image = decodeImageFile(driver, imageFile);
   if (!image) return nullptr;
   const core::dimension2du dim = image->getDimension();
   *size = dim.Width;
@@ -206,7 +208,7 @@ static scene::ITerrainSceneNode* buildTerrain(io::IReadFile* imageFile, u32 widt
 static video::ITexture* terrainTexture(const char* name) {
   char resolved[1024];
   if (!resolveDataFile(name, resolved, sizeof resolved)) return nullptr;
-  return driver->getTexture(resolved);
+  return getImageTexture(driver, sceneManager->getFileSystem(), resolved);
 }
 
 scene::ITerrainSceneNode* loadTerrain(const char* path) {
