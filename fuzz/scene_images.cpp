@@ -5,7 +5,7 @@
 //   1  a decoded picture (width, height and pixel format from the next bytes, then pixels),
 //      built into a terrain from a "_height.bmp" and fitted and copied as a cube face;
 //   2  the bytes as a "_height.bmp" file, built into a terrain;
-//   3  the bytes as a texture file of the extension the next byte picks, and as a cube face.
+//   3  the bytes as a texture file of the extension the next byte picks, or as a cube face.
 // Files are decoded as the program decodes them: by the engine's loaders in a contained
 // child, whose crashes and exhaustion (the engine's own faults) are messages, not findings.
 #include <irrlicht/irrlicht.h>
@@ -91,17 +91,20 @@ void bmpHeightMap(const uint8_t* data, size_t size) {
   remove(bmp.c_str());
 }
 
-// A texture file through the texture cache, and the same bytes as a cube face.
+// A texture file through the texture cache, or (bit 3 of the first byte) the same bytes as a
+// cube face: one decode for each input, so that a decoder that runs out of time does so once.
 void textureFile(const uint8_t* data, size_t size) {
   if (size < 1) return;
   const std::string file = path(kTextureNames[data[0] % 8]);
   writeScratchFile(file, data + 1, size - 1);
-  video::ITexture* loaded = loadSurfaceTexture(file.c_str());
-  if (loaded) driver->removeTexture(loaded);
-  video::IImage* face = decodeImageFile(driver, file.c_str());
-  if (face) {
-    copyAsCubeFace(face);
-    face->drop();
+  if (data[0] & 8) {
+    video::IImage* face = decodeImageFile(driver, file.c_str());
+    if (face) {
+      copyAsCubeFace(face);
+      face->drop();
+    }
+  } else if (video::ITexture* loaded = loadSurfaceTexture(file.c_str())) {
+    driver->removeTexture(loaded);
   }
   remove(file.c_str());
 }
