@@ -32,32 +32,22 @@ std::string writePicture(const char* name) {
   return path;
 }
 
-}  // namespace
+// One way of decoding an image file.
+typedef video::IImage* (*Decoder)(const char* path);
 
 // The engine's decoder, called in the program.
-static void BM_EngineDecode(benchmark::State& state, const char* name) {
-  startNullEngine();
-  std::string path = writePicture(name);
-  for (auto _ : state) {
-    video::IImage* image = driver->createImageFromFile(path.c_str());
-    if (!image) {
-      state.SkipWithError("the picture did not load");
-      break;
-    }
-    image->drop();
-  }
-  unlink(path.c_str());
-  stopNullEngine();
-}
-BENCHMARK_CAPTURE(BM_EngineDecode, jpeg, "volq_bench_picture.jpg")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_EngineDecode, png, "volq_bench_picture.png")->Unit(benchmark::kMillisecond)->UseRealTime();
+video::IImage* decodeInProgram(const char* path) { return driver->createImageFromFile(path); }
 
 // The same decoder in a child, the pixels handed back.
-static void BM_ContainedDecode(benchmark::State& state, const char* name) {
+video::IImage* decodeInChild(const char* path) { return decodeImageFile(driver, path); }
+
+}  // namespace
+
+static void BM_Decode(benchmark::State& state, const char* name, Decoder decode) {
   startNullEngine();
   std::string path = writePicture(name);
   for (auto _ : state) {
-    video::IImage* image = decodeImageFile(driver, path.c_str());
+    video::IImage* image = decode(path.c_str());
     if (!image) {
       state.SkipWithError("the picture did not load");
       break;
@@ -67,8 +57,10 @@ static void BM_ContainedDecode(benchmark::State& state, const char* name) {
   unlink(path.c_str());
   stopNullEngine();
 }
-BENCHMARK_CAPTURE(BM_ContainedDecode, jpeg, "volq_bench_picture.jpg")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ContainedDecode, png, "volq_bench_picture.png")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Decode, engine_jpeg, "volq_bench_picture.jpg", decodeInProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Decode, engine_png, "volq_bench_picture.png", decodeInProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Decode, contained_jpeg, "volq_bench_picture.jpg", decodeInChild)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Decode, contained_png, "volq_bench_picture.png", decodeInChild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A texture made from a child's decode, as every texture a demo names is made.
 static void BM_ContainedTexture(benchmark::State& state, const char* name) {

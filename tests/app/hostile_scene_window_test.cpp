@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "support/hostile_images.h"
@@ -25,6 +26,20 @@ std::string sceneHead(int frames) {
          "CAME { NAME \"Camera\" PRPS { PROP fpair fovAngles 1 0.75 } }\n";
 }
 
+// Plays the one-part demo of `description` in `dir`, written by `addFiles` too, and expects
+// it to have ended by itself.
+ProgramRun playDemo(const std::string& dir, const std::string& description, int partMs,
+                    const std::function<void()>& addFiles) {
+  std::string error;
+  EXPECT_TRUE(writeOnePartDemo(dir, description, partMs, &error)) << error;
+  addFiles();
+  ProgramRun run = runProgram({volqPath(), "d.demo.ini"}, dir, 60);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  return run;
+}
+
 // Every kind of image a demo names, each the BMP that takes the plain engine down: the font
 // and the loading picture beside the demo; a terrain's height map, a mesh's texture, a
 // surface's reflection and bump images and a particle image beside the scene.
@@ -43,18 +58,12 @@ TEST(HostileSceneProgram, ImagesTheEnginesDecoderCannotSurviveAreNamedAndTheDemo
                             "  PROP float BirthRate 10 PROP fpair LifeTime 30 0 PROP int ParticleLimit -1 } }\n"
                             "GROUP \"Volq.World:square:Layer1\" {\n"
                             "  CHANNEL \"Position.Z\" 10 CHANNEL \"Scale.X\" 1 CHANNEL \"Scale.Y\" 1 CHANNEL \"Scale.Z\" 1 }\n";
-  std::string error;
-  ASSERT_TRUE(writeOnePartDemo(dir, description, 1000, &error)) << error;
-  writeTextFile(dir + "/scenes/square.layer1.x", volq_tools::xGridText(1, 2, "bad"));  // names bad0.png
-  const std::string bad = crashingBmp();
   const char* const files[] = {"fontcourier.bmp", "loading.png", "scenes/land.terrain_height.bmp", "scenes/bad0.png",
                                "scenes/reflect.png", "scenes/bump.png", "scenes/spark.png"};
-  for (const char* file : files) writeTextFile(dir + "/" + file, bad);
-
-  ProgramRun run = runProgram({volqPath(), "d.demo.ini"}, dir, 60);
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  ProgramRun run = playDemo(dir, description, 1000, [&] {
+    writeTextFile(dir + "/scenes/square.layer1.x", volq_tools::xGridText(1, 2, "bad"));  // names bad0.png
+    for (const char* file : files) writeTextFile(dir + "/" + file, crashingBmp());
+  });
   std::string last;  // the message that came last
   size_t lastAt = 0;
   for (const char* file : files) {
@@ -84,14 +93,9 @@ TEST(HostileSceneProgram, ABillionParticlesASecondPlayWithOneMessage) {
                             "  PROP float BirthRate 1e9 PROP int ParticleLimit 2147483647\n"
                             "  PROP fpair LifeTime 30 0 } }\n"
                             "GROUP \"Volq.World:Flood\" { CHANNEL \"Position.Z\" 10 }\n";
-  std::string error;
-  ASSERT_TRUE(writeOnePartDemo(dir, description, 3000, &error)) << error;
-  std::filesystem::copy_file(sourcePath("examples/sample/scenes/spark.png"), dir + "/scenes/spark.png");
-
-  ProgramRun run = runProgram({volqPath(), "d.demo.ini"}, dir, 60);
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  ProgramRun run = playDemo(dir, description, 3000, [&] {
+    std::filesystem::copy_file(sourcePath("examples/sample/scenes/spark.png"), dir + "/scenes/spark.png");
+  });
   const std::string message =
       "The fxemitter id=0 asks for more particles than can be drawn: at most 16250 in one emitter and 1040000 "
       "in all are made";
