@@ -130,15 +130,18 @@ uint64_t heldBytes(const IniFile* ini) {
          ini->slots.capacity() * sizeof(uint32_t);
 }
 
-// The slot holding `key`, or the free slot where it would go.
-size_t findSlot(const IniFile* ini, const char* key, size_t length) {
+// The slot holding `key` (whose hash is `hash`), or the free slot where it would go.
+size_t findSlot(const IniFile* ini, const char* key, size_t length, uint32_t hash) {
   size_t mask = ini->slots.size() - 1;
-  size_t slot = hashKey(key, length) & mask;
+  size_t slot = hash & mask;
   while (uint32_t held = ini->slots[slot]) {
-    const char* candidate = &ini->text[ini->entries[held - 1].key];
-    size_t i = 0;
-    while (i < length && candidate[i] == lower(key[i])) i++;
-    if (i == length && candidate[i] == '\0') return slot;
+    const IniEntry& e = ini->entries[held - 1];
+    if (e.hash == hash) {
+      const char* candidate = &ini->text[e.key];
+      size_t i = 0;
+      while (i < length && candidate[i] == lower(key[i])) i++;
+      if (i == length && candidate[i] == '\0') return slot;
+    }
     slot = (slot + 1) & mask;
   }
   return slot;
@@ -149,10 +152,12 @@ void growSlots(IniFile* ini) {
   std::vector<uint32_t> old;
   old.swap(ini->slots);
   ini->slots.assign(old.empty() ? 64 : old.size() * 2, 0);
+  size_t mask = ini->slots.size() - 1;
   for (uint32_t held : old) {
     if (!held) continue;
-    const char* key = &ini->text[ini->entries[held - 1].key];
-    ini->slots[findSlot(ini, key, strlen(key))] = held;
+    size_t slot = ini->entries[held - 1].hash & mask;
+    while (ini->slots[slot]) slot = (slot + 1) & mask;
+    ini->slots[slot] = held;
   }
 }
 
@@ -168,12 +173,13 @@ uint32_t appendText(IniFile* ini, const char* p, size_t n) {
 bool setEntry(IniFile* ini, const std::string& key, const Span* value, uint64_t maxBytes) {
   if (ini->text.size() + key.size() + (value ? value->n : 0) + 2 >= INI_NO_VALUE) return false;
   if (2 * (ini->entries.size() + 1) > ini->slots.size()) growSlots(ini);
-  size_t slot = findSlot(ini, key.data(), key.size());
+  uint32_t hash = hashKey(key.data(), key.size());
+  size_t slot = findSlot(ini, key.data(), key.size(), hash);
   uint32_t valueAt = value ? appendText(ini, value->p, value->n) : INI_NO_VALUE;
   if (ini->slots[slot]) {
     ini->entries[ini->slots[slot] - 1].value = valueAt;
   } else {
-    ini->entries.push_back(IniEntry{appendText(ini, key.data(), key.size()), valueAt});
+    ini->entries.push_back(IniEntry{appendText(ini, key.data(), key.size()), valueAt, hash});
     ini->slots[slot] = static_cast<uint32_t>(ini->entries.size());
   }
   return heldBytes(ini) <= maxBytes;
@@ -181,7 +187,8 @@ bool setEntry(IniFile* ini, const std::string& key, const Span* value, uint64_t 
 
 const IniEntry* findEntry(const IniFile* ini, const char* key) {
   if (!ini || !key || ini->slots.empty()) return nullptr;
-  uint32_t held = ini->slots[findSlot(ini, key, strlen(key))];
+  size_t length = strlen(key);
+  uint32_t held = ini->slots[findSlot(ini, key, length, hashKey(key, length))];
   return held ? &ini->entries[held - 1] : nullptr;
 }
 

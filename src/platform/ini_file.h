@@ -26,6 +26,7 @@
 struct IniEntry {
   uint32_t key;
   uint32_t value;  // INI_NO_VALUE for a section
+  uint32_t hash;   // of the key
 };
 
 struct IniFile {
