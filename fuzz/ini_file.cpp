@@ -1,9 +1,7 @@
 // Arbitrary bytes as an ini file, read by the ini reader from memory and by the ini library
 // (linked into this target only) from a file: whenever the library returns a dictionary, the
 // reader holds the same entries in the same order, with the same values.
-#include <fcntl.h>
 #include <iniparser/iniparser.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,38 +10,29 @@
 #include <string>
 
 #include "platform/ini_file.h"
+#include "quiet_stderr.h"
+#include "scratch_path.h"
 
 namespace {
 
-int quiet(const char*, ...) { return 0; }
-
-// Reads the input with the reader's line reports going nowhere (the fuzzer reports on stderr).
-IniFile* parseQuietly(const std::string& name, const uint8_t* data, size_t size) {
-  static const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  static const int standardError = dup(2);
-  fflush(stderr);
-  dup2(devNull, 2);
-  IniFile* ini = iniParse(name.c_str(), reinterpret_cast<const char*>(data), size, INI_DEFAULT_MAX_BYTES);
-  fflush(stderr);
-  dup2(standardError, 2);
-  return ini;
-}
+int ignore(const char*, ...) { return 0; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = [] {
-    const char* tmp = getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/volq_fuzz_ini_" + std::to_string(getpid()) + ".ini";
-  }();
+  static const std::string path = scratchPath(".ini");
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return 0;
   fwrite(data, 1, size, f);
   fclose(f);
 
-  IniFile* ini = parseQuietly(path, data, size);
+  IniFile* ini;
+  {
+    QuietStderr quiet;
+    ini = iniParse(path.c_str(), reinterpret_cast<const char*>(data), size, INI_DEFAULT_MAX_BYTES);
+  }
   if (!ini) abort();  // a fuzz input is far below the limit
-  iniparser_set_error_callback(quiet);
+  iniparser_set_error_callback(ignore);
   dictionary* d = iniparser_load(path.c_str());
   if (d) {
     size_t n = 0;
