@@ -14,10 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string input = scratchPath(".lws.ini.bin");
   static const std::string output = scratchPath("_out.lws.ini.bin");
-  FILE* f = fopen(input.c_str(), "wb");
-  if (!f) return 0;
-  fwrite(data, 1, size, f);
-  fclose(f);
+  if (!writeScratchFile(input, data, size)) return 0;
 
   SceneHandle* h = createBakedSceneHandle(input.c_str());
   if (!h) return 0;

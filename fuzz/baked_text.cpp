@@ -34,10 +34,7 @@ void release(SceneHandle* h) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string text = scratchPath(".lws.ini");
   static const std::string cache = text + ".bin";
-  FILE* f = fopen(text.c_str(), "wb");
-  if (!f) return 0;
-  fwrite(data, 1, size, f);
-  fclose(f);
+  if (!writeScratchFile(text, data, size)) return 0;
 
   SceneHandle* fromText;
   {

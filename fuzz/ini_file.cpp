@@ -21,10 +21,7 @@ int ignore(const char*, ...) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = scratchPath(".ini");
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  fwrite(data, 1, size, f);
-  fclose(f);
+  if (!writeScratchFile(path, data, size)) return 0;
 
   IniFile* ini;
   {

@@ -21,7 +21,10 @@ struct RecordKeys {
   size_t prefix;
 };
 
-void startRecord(RecordKeys* r, const IniFile* ini, const char* section) {
+// The keys of the section named by `format` and `index` ("Mesh.%d" and 3: "Mesh.3").
+void startRecord(RecordKeys* r, const IniFile* ini, const char* format, int32_t index) {
+  char section[32];
+  snprintf(section, sizeof section, format, index);
   r->ini = iniHasEntry(ini, section) ? ini : nullptr;
   r->prefix = static_cast<size_t>(snprintf(r->key, sizeof r->key, "%s:", section));
 }
@@ -65,7 +68,7 @@ void getPair(RecordKeys* r, const char* name, float out[2]) {
 
 void readSceneKeys(const IniFile* ini, BakedScene* scene) {
   RecordKeys r;
-  startRecord(&r, ini, "Scene");
+  startRecord(&r, ini, "Scene", 0);
   getString(&r, "name", scene->name);
   scene->fps = getInt(&r, "fps", 30);
   scene->framestart = getInt(&r, "framestart", 0);
@@ -78,10 +81,8 @@ void readSceneKeys(const IniFile* ini, BakedScene* scene) {
 }
 
 void readMeshKeys(const IniFile* ini, int32_t i, BakedMesh* mesh) {
-  char section[32];
-  snprintf(section, sizeof section, "Mesh.%d", i);
   RecordKeys r;
-  startRecord(&r, ini, section);
+  startRecord(&r, ini, "Mesh.%d", i);
   getString(&r, "name", mesh->name);
   getString(&r, "filename", mesh->filename);
   mesh->null = getInt(&r, "null", 0);
@@ -93,10 +94,8 @@ void readMeshKeys(const IniFile* ini, int32_t i, BakedMesh* mesh) {
 }
 
 void readLightKeys(const IniFile* ini, int32_t i, BakedLight* light) {
-  char section[32];
-  snprintf(section, sizeof section, "Light.%d", i);
   RecordKeys r;
-  startRecord(&r, ini, section);
+  startRecord(&r, ini, "Light.%d", i);
   getString(&r, "name", light->name);
   light->type = getInt(&r, "type", 1);
   light->shadowtype = getInt(&r, "shadowtype", 1);
@@ -262,7 +261,7 @@ BakedScene* readTextScene(const IniFile* ini, bool* tooLarge) {
     return nullptr;
   }
   RecordKeys camera;
-  startRecord(&camera, ini, "Camera");
+  startRecord(&camera, ini, "Camera", 0);
   getPair(&camera, "fovAngles.0", scene->camera->fovAngles);
   for (int32_t i = 0; i < scene->totalmeshs; i++) readMeshKeys(ini, i, &scene->meshes[i]);
   for (int32_t i = 0; i < scene->totallights; i++) readLightKeys(ini, i, &scene->lights[i]);

@@ -96,6 +96,20 @@ Loaded loadWithReader(const std::string& path) {
 
 std::string lineOf(size_t length) { return "k=" + std::string(length - 2, 'v'); }
 
+// The file at `path` as the library reads it: the same entries, no message, the same look-ups.
+void expectReadAsTheLibrary(const std::string& path) {
+  bool loaded;
+  libraryMessages.clear();
+  Entries want = libraryEntries(path, &loaded);
+  ASSERT_TRUE(loaded) << libraryMessages;
+  Loaded got = loadWithReader(path);
+  ASSERT_NE(got.ini, nullptr);
+  EXPECT_EQ(readerEntries(got.ini), want);
+  EXPECT_EQ(got.messages, "");
+  expectSameLookups(path, got.ini);
+  iniFree(got.ini);
+}
+
 struct GoodCase {
   const char* name;
   std::string text;
@@ -136,17 +150,7 @@ TEST(IniFile, ReadsTrickyFilesAsTheLibrary) {
   std::string dir = scratchDirectory("ini_file_table");
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string path = writeTextFile(dir + "/t.ini", c.text);
-    bool loaded;
-    libraryMessages.clear();
-    Entries want = libraryEntries(path, &loaded);
-    ASSERT_TRUE(loaded) << libraryMessages;
-    Loaded got = loadWithReader(path);
-    ASSERT_NE(got.ini, nullptr);
-    EXPECT_EQ(readerEntries(got.ini), want);
-    EXPECT_EQ(got.messages, "");
-    expectSameLookups(path, got.ini);
-    iniFree(got.ini);
+    expectReadAsTheLibrary(writeTextFile(dir + "/t.ini", c.text));
   }
 }
 
@@ -214,16 +218,7 @@ TEST(IniFile, ReadsGeneratedFilesAsTheLibrary) {
     int lines = 1 + static_cast<int>(random() % 40);
     for (int i = 0; i < lines; i++) text += fragments[random() % count];
     SCOPED_TRACE(text);
-    std::string path = writeTextFile(dir + "/g.ini", text);
-    bool loaded;
-    Entries want = libraryEntries(path, &loaded);
-    ASSERT_TRUE(loaded);
-    Loaded got = loadWithReader(path);
-    ASSERT_NE(got.ini, nullptr);
-    EXPECT_EQ(readerEntries(got.ini), want);
-    EXPECT_EQ(got.messages, "");
-    expectSameLookups(path, got.ini);
-    iniFree(got.ini);
+    expectReadAsTheLibrary(writeTextFile(dir + "/g.ini", text));
     if (HasFailure()) break;
   }
 }
