@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
+#include <sys/stat.h>
 #include <cstring>
 
 #include "app/engine_start.h"
@@ -16,9 +17,8 @@ static bool isYes(const char* value) {
 
 int loadSetupFile(const char* path, SetupSettings* settings) {
   // The reader complains on stderr about a missing file; a missing file is no error here.
-  FILE* probe = fopen(path, "rb");
-  if (!probe) return -1;
-  fclose(probe);
+  struct stat st;
+  if (stat(path, &st) != 0) return -1;
   IniFile* ini = iniLoad(path, INI_DEFAULT_MAX_BYTES);
   if (!ini) return -1;
 

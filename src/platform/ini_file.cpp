@@ -259,10 +259,11 @@ IniFile* iniParse(const char* name, const char* data, size_t size, uint64_t maxB
 }
 
 IniFile* iniLoad(const char* path, uint64_t maxBytes) {
-  int fd = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+  // Without waiting: opening a named pipe would wait for a writer.
+  int fd = path ? open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    // A folder or a device is no ini file (the library would read a device forever).
+    // A folder, a device or a pipe is no ini file (the library would read a device forever).
     fprintf(stderr, "iniparser: cannot open %s\n", path ? path : "(null)");
     if (fd >= 0) close(fd);
     return nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <iniparser/iniparser.h>
+#include <sys/stat.h>
 
 #include <cstdarg>
 #include <random>
@@ -225,7 +226,8 @@ TEST(IniFile, ReadsGeneratedFilesAsTheLibrary) {
 
 TEST(IniFile, RefusesWhatIsNoPlainFileOrTooLarge) {
   std::string dir = scratchDirectory("ini_file_refused");
-  const std::string paths[] = {dir + "/missing.ini", dir, "/dev/zero"};
+  ASSERT_EQ(mkfifo((dir + "/pipe.ini").c_str(), 0600), 0);
+  const std::string paths[] = {dir + "/missing.ini", dir, "/dev/zero", dir + "/pipe.ini"};
   for (const std::string& path : paths) {
     Loaded got = loadWithReader(path);
     EXPECT_EQ(got.ini, nullptr) << path;
