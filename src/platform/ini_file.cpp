@@ -88,9 +88,10 @@ size_t spanUntil(Span s, const char* stops) {
 
 enum LineKind { LINE_EMPTY, LINE_COMMENT, LINE_SECTION, LINE_VALUE, LINE_ERROR };
 
-// One logical line, as the library's iniparser_line reads it. A section line with nothing
-// between its brackets keeps the section, cut (as the library lower-cases it with the line's
-// length as the limit) to one character less than the line.
+// One logical line, as the library's iniparser_line reads it. After every section line the
+// library trims the section and lower-cases it with the line's length as the limit, so a
+// line with nothing between its brackets keeps the section, trimmed and cut to one character
+// less than the line.
 LineKind parseLine(const char* text, std::string* section, Span* key, Span* value) {
   Span line = trim(Span{text, strlen(text)});
   if (line.n == 0) return LINE_EMPTY;
@@ -98,13 +99,11 @@ LineKind parseLine(const char* text, std::string* section, Span* key, Span* valu
   if (line.p[0] == '[' && line.p[line.n - 1] == ']') {
     Span inside{line.p + 1, line.n - 1};
     inside.n = spanUntil(inside, "]");
-    if (inside.n > 0) {
-      inside = trim(inside);
-      section->assign(inside.p, inside.n);
-      for (char& c : *section) c = lower(c);
-    } else if (section->size() > line.n - 1) {
-      section->resize(line.n - 1);
-    }
+    if (inside.n > 0) section->assign(inside.p, inside.n);
+    Span kept = trim(Span{section->data(), section->size()});
+    section->erase(0, static_cast<size_t>(kept.p - section->data()));
+    section->resize(kept.n < line.n - 1 ? kept.n : line.n - 1);
+    for (char& c : *section) c = lower(c);
     return LINE_SECTION;
   }
   size_t equals = spanUntil(line, "=");

@@ -135,6 +135,7 @@ TEST(IniFile, ReadsTrickyFilesAsTheLibrary) {
       {"last of equal keys wins", "[s]\nk=1\nK=2\n[t]\nk=3\n[S]\nk = 4\n"},
       {"odd section lines", "[]\nk=1\n[  ]\nk2=2\n[ A b ]x]\nk3=3\n[[s]]\nk4=4\n[s]]\n k5=5\n[s]\n[]\nk6=6\n"},
       {"empty brackets cut the section", "[Scene]\n[]\nk=1\n[Long.Name]\n[]x]\nk=2\n[]\n"},
+      {"empty brackets trim the cut section", "[ab = cd]\n[]x]\nk=1\n[]x]\nk=2\n"},
       {"longest line", lineOf(1022) + "\nz=1\n"},
       {"longest line at the end", lineOf(1022)},
       {"long continued line", "k=" + std::string(600, 'a') + "\\\n" + std::string(420, 'b') + "\nz=1\n"},
