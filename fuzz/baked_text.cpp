@@ -1,8 +1,10 @@
 // Arbitrary bytes as a baked text scene (".lws.ini") through the loader itself: refused, or
 // loaded within its memory limit and sampled through every baked entry. The scene's cache is
 // then written and read back, and the cache's model must sample exactly as the text's did.
-// Scenes whose cache would pass 64 MB or that hold more than 20,000 records are loaded and
-// released only: a few bytes can declare a model of a gigabyte.
+// A few bytes can declare a model of a gigabyte, which takes seconds to make and release under
+// the sanitizers: inputs that might make the loader hold more than 256 MB or 200,000 records
+// are skipped unless their records and camera alone pass its limit (those it must refuse,
+// and quickly); scenes whose cache would pass 64 MB are loaded and released only.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +12,27 @@
 #include <vector>
 
 #include "baked_samples.h"
+#include "platform/ini_file.h"
 #include "quiet_stderr.h"
 #include "scene/baked_access.h"
 #include "scene/baked_binary.h"
 #include "scratch_path.h"
 
 namespace {
+
+bool mightBeSlow(const uint8_t* data, size_t size) {
+  IniFile* ini = iniParse("input", reinterpret_cast<const char*>(data), size, INI_DEFAULT_MAX_BYTES);
+  if (!ini) return false;
+  int64_t start = iniGetInt(ini, "scene:framestart", 0), end = iniGetInt(ini, "scene:frameend", 0);
+  int64_t step = iniGetInt(ini, "scene:framestep", 1);
+  int64_t lights = iniGetInt(ini, "scene:totallights", 0), meshes = iniGetInt(ini, "scene:totalmeshs", 0);
+  iniFree(ini);
+  if (step < 1 || end < start || lights < 0 || meshes < 0) return false;
+  int64_t frames = (end - start) / step + 1;
+  int64_t records = lights * static_cast<int64_t>(sizeof(BakedLight)) + meshes * static_cast<int64_t>(sizeof(BakedMesh));
+  if (records + 24 * frames > BAKED_SCENE_MAX_BYTES) return false;
+  return lights + meshes > 200000 || records + 12 * frames * (2 + 2 * lights + 3 * meshes) > (256 << 20);
+}
 
 bool smallEnoughToCompare(const BakedScene* s) {
   int64_t vectors = 2 * bakedFrameCount(s);
@@ -39,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SceneHandle* fromText;
   {
     QuietStderr quiet;
+    if (mightBeSlow(data, size)) return 0;
     fromText = createBakedSceneHandle(text.c_str());
   }
   if (!fromText) return 0;
