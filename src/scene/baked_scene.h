@@ -1,16 +1,17 @@
 // baked_scene: the baked text scene (".lws.ini"): scene settings, one camera, lights and meshes
 // with one position, rotation and scale sample per frame, read from an ini file.
-// Needs: iniparser 4.1; baked_binary for ".lws.ini.bin" paths.
+// Needs: platform/ini_file for the text; baked_binary for ".lws.ini.bin" paths.
 #pragma once
 
 #include <cstdint>
 
 #include "scene/rotation.h"
 
-typedef struct _dictionary_ dictionary;
+struct IniFile;
 
 #define BAKED_NAME_SIZE 256
-// Largest model (records and per-frame arrays) a scene file may ask for.
+// Most a scene file may make the loader hold: the model (records and per-frame arrays) and,
+// for a text scene, the file's keys and values while they are read.
 #define BAKED_SCENE_MAX_BYTES (1LL << 30)
 
 // Per-frame arrays hold one vector per sampled frame (entry k is frame framestart + k * framestep)
@@ -65,15 +66,16 @@ struct BakedScene {
 };
 
 // Reads a text scene, or the binary cache when the path contains ".lws.ini.bin"; nullptr when
-// the file cannot be read or describes no usable scene (step below 1, end before start, too large).
+// the file cannot be read or describes no usable scene (step below 1, end before start, more
+// than BAKED_SCENE_MAX_BYTES to hold).
 BakedScene* loadBakedScene(const char* path);
 
 // Releases a scene and everything it owns; nullptr is ignored.
 void freeBakedScene(BakedScene* scene);
 
 // The value of `key` parsed as "%f %f %f", components it lacks from the default; the default
-// when there is no dictionary or no such key.
-SceneVector iniGetVector3(const dictionary* ini, const char* key, float x, float y, float z);
+// when there is no file or no such key.
+SceneVector iniGetVector3(const IniFile* ini, const char* key, float x, float y, float z);
 
 // Sampled frames of a scene: (frameend - framestart) / framestep + 1; 0 when the frame range
 // or step is unusable.
@@ -84,9 +86,10 @@ int64_t bakedLightArrayCount(const BakedScene* scene, const BakedLight* light);
 int64_t bakedMeshArrayCount(const BakedScene* scene, const BakedMesh* mesh);
 
 // Allocates the zero-filled camera, light and mesh records of `scene` (counts already set);
-// -1 when they cannot be allocated.
-int allocateBakedRecords(BakedScene* scene);
+// -1 when they cannot be allocated or they and `held` bytes held beside the model would
+// exceed BAKED_SCENE_MAX_BYTES.
+int allocateBakedRecords(BakedScene* scene, int64_t held);
 
 // Allocates the per-frame arrays of every record by its flags; -1 when they cannot be allocated
-// or the whole model would exceed BAKED_SCENE_MAX_BYTES.
-int allocateBakedArrays(BakedScene* scene);
+// or the whole model and `held` bytes held beside it would exceed BAKED_SCENE_MAX_BYTES.
+int allocateBakedArrays(BakedScene* scene, int64_t held);
