@@ -11,6 +11,7 @@
 #include <string>
 
 #include "scene/baked_binary.h"
+#include "scene/baked_scene.h"
 
 namespace {
 
