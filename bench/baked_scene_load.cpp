@@ -1,5 +1,6 @@
 // Baked scene loading: a long text scene (40 animated meshes, 8 lights, 1,500 frames) against
-// its binary cache. Prints both load times and how many times faster the cache loads.
+// its binary cache. Prints both load times, the text load against its goal (under 300 ms),
+// and how many times faster the cache loads.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "scene/baked_binary.h"
+#include "scene/baked_scene.h"
 
 namespace {
 
@@ -74,8 +76,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-// One text load takes seconds: it runs once.
-BENCHMARK(BM_LoadTextScene)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTextScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCache)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -100,8 +101,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   if (textSeconds > 0 && cacheSeconds > 0) {
-    printf("text load %.1f ms, cache load %.3f ms: the cache loads %.0f times faster\n", textSeconds * 1e3,
-           cacheSeconds * 1e3, textSeconds / cacheSeconds);
+    printf("text load %.1f ms (goal: under 300 ms), cache load %.3f ms: the cache loads %.0f times faster\n",
+           textSeconds * 1e3, cacheSeconds * 1e3, textSeconds / cacheSeconds);
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hlsl_constants.h"
+#include "shader_translation/hlsl_constants.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/contained_run.h"
-#include "platform/hlsl_translate.h"
+#include "shader_translation/hlsl_translate.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "material/shader_file.h"
-#include "platform/hlsl_translate.h"
+#include "shader_translation/hlsl_translate.h"
 
 static std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -73,7 +73,7 @@ static void BM_TranslateEngineExample(benchmark::State& state) {
 BENCHMARK(BM_TranslateEngineExample)->Unit(benchmark::kMillisecond);
 
 static void BM_TranslateManyFeatures(benchmark::State& state) {
-  translateFile(state, sourceTree() + "/tests/platform/fixtures/shaders/many_features.hlsl",
+  translateFile(state, sourceTree() + "/tests/shader_translation/fixtures/shaders/many_features.hlsl",
                 "vs_3_0", "ps_3_0");
 }
 BENCHMARK(BM_TranslateManyFeatures)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "gl_driver.h"
-#include "platform/d3d_asm_translate.h"
+#include "shader_translation/d3d_asm_translate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* text = reinterpret_cast<const char*>(data);

@@ -11,9 +11,9 @@
 
 #include "gl_driver.h"
 #include "material/shader_file.h"
-#include "platform/hlsl_translate.h"
-#include "platform/shader_compile.h"
 #include "scratch_files.h"
+#include "shader_translation/hlsl_translate.h"
+#include "shader_translation/shader_compile.h"
 
 static std::string directory;
 

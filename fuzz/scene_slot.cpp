@@ -18,9 +18,8 @@
 #include "app/engine_singletons.h"
 #include "runtime/scene_evaluation.h"
 #include "runtime/scene_slots.h"
-#include <iniparser/iniparser.h>
-
 #include "null_engine.h"
+#include "platform/ini_file.h"
 #include "scene/iff_reader.h"
 
 using namespace irr;
@@ -79,17 +78,16 @@ struct Target {
   std::string workDir;
 };
 
-// A baked text scene may declare a million meshes or frames in a few bytes; the text reader
-// takes its time over them (a matter of the scene reader, not of the slot), and past the
-// lists' 1000 ids a slot visits no item anyway.
+// A baked text scene may declare a million meshes or frames in a few bytes; past the lists'
+// 1000 ids a slot visits no item anyway, and a scene of that size is the scene reader's matter
+// (its own target reads every such file).
 bool declaresHugeCounts(const char* path) {
-  dictionary* ini = iniparser_load(path);
+  IniFile* ini = iniLoad(path, INI_DEFAULT_MAX_BYTES);
   if (!ini) return false;
-  long long frames = (long long)iniparser_getint(ini, "Scene:frameend", 0) -
-                     iniparser_getint(ini, "Scene:framestart", 0);
-  bool huge = iniparser_getint(ini, "Scene:totalmeshs", 0) > 2000 ||
-              iniparser_getint(ini, "Scene:totallights", 0) > 2000 || frames > 100000;
-  iniparser_freedict(ini);
+  long long frames = (long long)iniGetInt(ini, "Scene:frameend", 0) - iniGetInt(ini, "Scene:framestart", 0);
+  bool huge = iniGetInt(ini, "Scene:totalmeshs", 0) > 2000 || iniGetInt(ini, "Scene:totallights", 0) > 2000 ||
+              frames > 100000;
+  iniFree(ini);
   return huge;
 }
 

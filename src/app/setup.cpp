@@ -1,47 +1,46 @@
 // setup: the setup file's keys, the dialog for a demo without one, then the device.
 #include "app/setup.h"
 
-#include <iniparser/iniparser.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
+#include <sys/stat.h>
 #include <cstring>
 
 #include "app/engine_start.h"
 #include "app/screen_mode_dialog.h"
+#include "platform/ini_file.h"
 
 static bool isYes(const char* value) {
   return strcmp(value, "1") == 0 || strcasecmp(value, "yes") == 0 || strcasecmp(value, "y") == 0;
 }
 
 int loadSetupFile(const char* path, SetupSettings* settings) {
-  // The library complains on stderr about a missing file; a missing file is no error here.
-  FILE* probe = fopen(path, "rb");
-  if (!probe) return -1;
-  fclose(probe);
-  dictionary* dict = iniparser_load(path);
-  if (!dict) return -1;
+  // The reader complains on stderr about a missing file; a missing file is no error here.
+  struct stat st;
+  if (stat(path, &st) != 0) return -1;
+  IniFile* ini = iniLoad(path, INI_DEFAULT_MAX_BYTES);
+  if (!ini) return -1;
 
-  const char* value = iniparser_getstring(dict, "setup:display", nullptr);
+  const char* value = iniGetString(ini, "setup:display", nullptr);
   if (value) sscanf(value, "%d %d %d", &settings->width, &settings->height, &settings->bits);
 
-  value = iniparser_getstring(dict, "setup:windowed", nullptr);
+  value = iniGetString(ini, "setup:windowed", nullptr);
   settings->windowed = (!value || isYes(value)) ? 1 : 0;
 
-  value = iniparser_getstring(dict, "setup:hide_mouse", nullptr);
+  value = iniGetString(ini, "setup:hide_mouse", nullptr);
   settings->hideMouse = value ? static_cast<int32_t>(strtol(value, nullptr, 0)) : -1;
 
   // "-ride" on the command line wins over the file.
   if (settings->ride == -1) {
-    value = iniparser_getstring(dict, "setup:ride", nullptr);
+    value = iniGetString(ini, "setup:ride", nullptr);
     settings->ride = value ? static_cast<int32_t>(strtol(value, nullptr, 0)) : -1;
   }
 
-  value = iniparser_getstring(dict, "setup:camerarange", nullptr);
+  value = iniGetString(ini, "setup:camerarange", nullptr);
   if (value) sscanf(value, "%f %f", &settings->near, &settings->far);
 
-  iniparser_freedict(dict);
+  iniFree(ini);
   return 0;
 }
 

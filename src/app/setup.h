@@ -1,5 +1,5 @@
 // setup: display settings from "volq-setup.ini" or the screen-mode dialog, then the device start.
-// Needs: iniparser, screen_mode_dialog, engine_start.
+// Needs: platform/ini_file, screen_mode_dialog, engine_start.
 #pragma once
 
 #include "app/setup_settings.h"

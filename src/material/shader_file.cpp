@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/messages.h"
-#include "platform/shader_compile.h"
+#include "shader_translation/shader_compile.h"
 
 static const char* const kLineDelimiters = " \t: /;\r\n";
 static const char* const kLiteralDelimiters = " ,\r\n";

@@ -8,7 +8,7 @@
 #include "engine/cube_texture.h"
 #include "engine/vertex_alpha_material.h"
 #include "material/shader_constants.h"
-#include "platform/shader_compile.h"
+#include "shader_translation/shader_compile.h"
 
 using namespace irr;
 

@@ -2,7 +2,7 @@
 // record's variables to the GPU on every draw with it. The record travels as the material's
 // 32-bit user data, as an index into a process-wide table of records (records live for the
 // whole process). Needs: material/shader_file, material/shader_constants,
-// platform/shader_compile for the materials, engine/cube_texture for cube layers, the
+// shader_translation/shader_compile for the materials, engine/cube_texture for cube layers, the
 // engine singletons (driver, scene manager) and the chain of visible lights.
 #pragma once
 

@@ -7,11 +7,11 @@
 #include "app/messages.h"
 #include "app/open_file_dialog.h"
 #include "app/viewer_options.h"
+#include "player/scene_directory.h"
 #include "scene/baked_access.h"
 #include "scene/baked_binary.h"
 #include "scene/iff_access.h"
 #include "scene/iff_model.h"
-#include "player/scene_viewer.h"
 
 static const char CONVERT_FILTER[] = "Volq Scene (lws.ini)\0*.lws.ini\0All\0*.*\0";
 

@@ -1,7 +1,7 @@
 // binary_conversion: "-binary": reads a baked text scene and writes its binary cache next to
 // it, without any window or engine device. An IFF scene is only loaded.
 // Needs: scene/baked_* for the scene and cache, app/open_file_dialog when no path is given,
-// scene_viewer for the scene's name and directory.
+// scene_directory for the scene's name and directory.
 #pragma once
 
 #include <cstdint>

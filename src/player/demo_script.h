@@ -1,5 +1,5 @@
 // demo_script: the demo description (".demo.ini") and the fixed-size record it is read into.
-// Needs: iniparser for the file, messages for its failures.
+// Needs: platform/ini_file for the file, messages for its failures.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 // scene_viewer: the "-binary" conversion and the interactive view of one scene in slot 1.
 #include "player/scene_viewer.h"
 
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,26 +12,11 @@
 #include "app/frame_render.h"
 #include "app/messages.h"
 #include "app/overlay.h"
-#include "app/paths.h"
 #include "player/binary_conversion.h"
+#include "player/scene_directory.h"
 #include "runtime/scene_evaluation.h"
 #include "runtime/scene_slots.h"
 #include "scene/scene_handle.h"
-#include "platform/current_directory.h"
-
-char sceneName[SCENE_NAME_SIZE];
-char sceneDirectory[SCENE_NAME_SIZE];
-
-// A part cut to its buffer would name another file, so a part that does not fit is refused.
-int enterSceneDirectory(const char* path) {
-  const char* name = fileNamePart(path);
-  if (strlen(name) >= SCENE_NAME_SIZE) return -1;
-  snprintf(sceneName, sizeof sceneName, "%s", name);
-  if (dirPartLength(path) >= SCENE_NAME_SIZE) return -1;
-  snprintf(sceneDirectory, sizeof sceneDirectory, "%s", dirPart(path));
-  if (sceneDirectory[0] && setCurrentDirectory(sceneDirectory) != 0) return -1;
-  return 0;
-}
 
 static SceneViewState view;
 

@@ -2,24 +2,14 @@
 // cache) in scene slot 1, and the "-binary" conversion. Viewing a baked text scene writes its
 // cache beside it. Space pauses, Return loops, the arrows step or wind (Shift: ten times), the
 // overlay reads out frame and time; Escape or closing the window ends it.
-// Needs: runtime/scene_slots and scene_evaluation, scene_view_state, binary_conversion, app
-// clock, overlay, frame rendering and the event receiver.
+// Needs: runtime/scene_slots and scene_evaluation, scene_view_state, scene_directory,
+// binary_conversion, app clock, overlay, frame rendering and the event receiver.
 #pragma once
 
 #include <cstdint>
 
 #include "app/viewer_options.h"
 #include "player/scene_view_state.h"
-
-#define SCENE_NAME_SIZE 256
-
-// Name and directory parts of the scene being viewed or converted.
-extern char sceneName[SCENE_NAME_SIZE];
-extern char sceneDirectory[SCENE_NAME_SIZE];
-
-// Keeps the name and directory parts of `path` and makes the directory current (a path without
-// one leaves it); -1 when a part does not fit its buffer or the directory cannot be entered.
-int enterSceneDirectory(const char* path);
 
 // Views (or with VIEWER_CONVERT_ONLY converts) the scene at `path`; nullptr asks for one.
 int viewScene(const char* path, const ViewerOptions* options);

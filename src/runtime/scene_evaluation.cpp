@@ -7,7 +7,7 @@
 #include "runtime/lights.h"
 #include "runtime/object_surfaces.h"
 #include "runtime/objects.h"
-#include "runtime/scene_slots.h"
+#include "runtime/scene_slot_table.h"
 #include "scene/scene_handle.h"
 
 using namespace irr;

@@ -1,47 +1,24 @@
-// scene_slots: the table of 60 scene slots. A slot reads one scene through its SceneHandle and
+// scene_slots: scenes in the 60 scene slots. A slot reads one scene through its SceneHandle and
 // turns it into objects, lights and emitters under consecutive ids from the bases its caller
 // gives; it shows, hides, unloads and saves them. An extra is an overlay scene: no lights, no
 // backdrop or camera of its own, objects and emitters under the camera rig.
-// Needs: scene (handles, surface records, baked cache), objects, lights, fx_emitters, the
-// surface materials, app/camera_rig's rig node.
+// Needs: scene_slot_table, scene (handles, surface records, baked cache), objects, lights,
+// fx_emitters, scene_evaluation for the first placement, the surface materials,
+// app/camera_rig's rig node.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/scene_slot_table.h"
 #include "scene/surface_records.h"
 
-#define SCENE_SLOT_COUNT 60
-#define SCENE_DIRECTORY_SIZE 256
 #define MESH_NAME_SIZE 256
-
-struct SceneHandle;
-
-struct SceneSlot {
-  int32_t loaded;
-  int32_t isExtra;
-  int32_t objBase;      // id of the scene's object 0
-  int32_t lightBase;    // id of the scene's light 0
-  int32_t emitterBase;  // id of the scene's emitter 0
-  SceneHandle* scene;
-  char directory[SCENE_DIRECTORY_SIZE];
-};
-
-extern SceneSlot sceneSlots[SCENE_SLOT_COUNT];
 
 // 1: loads report the objects and emitters they could not make.
 extern int32_t verboseSceneLoad;
 
 // The mesh file name of the object being loaded, while the loaded scenes are searched for it.
 extern char meshNameBuffer[MESH_NAME_SIZE];
-
-// The slot numbered `slot`, or none outside 0..59.
-SceneSlot* getSceneSlot(int32_t slot);
-
-// How many of a loaded slot's objects, lights or emitters have ids that their list can hold;
-// the scene's items after them can never be stored, so no loop needs to visit them.
-int32_t slotObjectCount(const SceneSlot* s);
-int32_t slotLightCount(const SceneSlot* s);
-int32_t slotEmitterCount(const SceneSlot* s);
 
 // Loads the scene at `path` (".lws.ini", ".lws.ini.bin" or ".volq") into `slot`, hidden and
 // evaluated at 0; the current directory must be the scene's. 0, or -1 when no scene was read.

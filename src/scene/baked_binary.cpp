@@ -2,6 +2,7 @@
 // hold pointers of another size); the vector arrays are plain runs of three floats.
 #include "scene/baked_binary.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,13 +182,17 @@ bool writeScene(FILE* f, const BakedScene* s) {
   putF32(buffer.data() + 4, s->camera->fovAngles[1]);
   if (!writeBlock(f, buffer.data(), BAKED_CAMERA_RECORD_SIZE, 1)) return false;
 
-  buffer.assign(static_cast<size_t>(s->totallights) * BAKED_LIGHT_RECORD_SIZE, 0);
-  for (int32_t i = 0; i < s->totallights; i++) encodeLight(&buffer[i * BAKED_LIGHT_RECORD_SIZE], &s->lights[i]);
-  if (!writeBlock(f, buffer.data(), BAKED_LIGHT_RECORD_SIZE, s->totallights)) return false;
-
-  buffer.assign(static_cast<size_t>(s->totalmeshs) * BAKED_MESH_RECORD_SIZE, 0);
-  for (int32_t i = 0; i < s->totalmeshs; i++) encodeMesh(&buffer[i * BAKED_MESH_RECORD_SIZE], &s->meshes[i]);
-  if (!writeBlock(f, buffer.data(), BAKED_MESH_RECORD_SIZE, s->totalmeshs)) return false;
+  // One record at a time: a buffer for all of them could be as large as the model.
+  for (int32_t i = 0; i < s->totallights; i++) {
+    buffer.assign(BAKED_LIGHT_RECORD_SIZE, 0);
+    encodeLight(buffer.data(), &s->lights[i]);
+    if (!writeBlock(f, buffer.data(), BAKED_LIGHT_RECORD_SIZE, 1)) return false;
+  }
+  for (int32_t i = 0; i < s->totalmeshs; i++) {
+    buffer.assign(BAKED_MESH_RECORD_SIZE, 0);
+    encodeMesh(buffer.data(), &s->meshes[i]);
+    if (!writeBlock(f, buffer.data(), BAKED_MESH_RECORD_SIZE, 1)) return false;
+  }
 
   for (const ArrayRun& run : arrayRuns(s)) {
     if (!writeBlock(f, run.data, sizeof(SceneVector), static_cast<size_t>(run.count))) return false;
@@ -202,7 +207,10 @@ bool readRest(FILE* f, int64_t size, BakedScene* s) {
   int64_t recordsEnd = BAKED_SCENE_RECORD_SIZE + BAKED_CAMERA_RECORD_SIZE +
                        static_cast<int64_t>(s->totallights) * BAKED_LIGHT_RECORD_SIZE +
                        static_cast<int64_t>(s->totalmeshs) * BAKED_MESH_RECORD_SIZE;
-  if (recordsEnd > size || allocateBakedRecords(s) != 0) return false;
+  // The records are read through a buffer held beside them.
+  int64_t buffered = std::max(static_cast<int64_t>(s->totallights) * BAKED_LIGHT_RECORD_SIZE,
+                              static_cast<int64_t>(s->totalmeshs) * BAKED_MESH_RECORD_SIZE);
+  if (recordsEnd > size || allocateBakedRecords(s, buffered) != 0) return false;
 
   unsigned char camera[BAKED_CAMERA_RECORD_SIZE];
   if (!readBlock(f, camera, BAKED_CAMERA_RECORD_SIZE, 1)) return false;
@@ -215,12 +223,13 @@ bool readRest(FILE* f, int64_t size, BakedScene* s) {
   buffer.assign(static_cast<size_t>(s->totalmeshs) * BAKED_MESH_RECORD_SIZE, 0);
   if (!readBlock(f, buffer.data(), BAKED_MESH_RECORD_SIZE, s->totalmeshs)) return false;
   for (int32_t i = 0; i < s->totalmeshs; i++) decodeMesh(&s->meshes[i], &buffer[i * BAKED_MESH_RECORD_SIZE]);
+  std::vector<unsigned char>().swap(buffer);
 
   int64_t vectors = 2 * bakedFrameCount(s);
   for (int32_t i = 0; i < s->totallights; i++) vectors += 2 * bakedLightArrayCount(s, &s->lights[i]);
   for (int32_t i = 0; i < s->totalmeshs; i++) vectors += 3 * bakedMeshArrayCount(s, &s->meshes[i]);
   if (recordsEnd + vectors * static_cast<int64_t>(sizeof(SceneVector)) > size) return false;
-  if (allocateBakedArrays(s) != 0) return false;
+  if (allocateBakedArrays(s, 0) != 0) return false;
   for (const ArrayRun& run : arrayRuns(s)) {
     if (!readBlock(f, run.data, sizeof(SceneVector), static_cast<size_t>(run.count))) return false;
   }

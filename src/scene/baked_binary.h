@@ -1,10 +1,10 @@
 // baked_binary: the binary cache of a baked scene (".lws.ini.bin"): a little-endian dump of the
 // scene record (308 bytes), the camera record (16), the light records (356 each), the mesh
 // records (544 each) and then the per-frame arrays, camera first, lights, then meshes.
-// Needs: baked_scene for the model.
+// Needs: baked_model for the model.
 #pragma once
 
-#include "scene/baked_scene.h"
+#include "scene/baked_model.h"
 
 #define BAKED_SCENE_RECORD_SIZE 308
 #define BAKED_CAMERA_RECORD_SIZE 16

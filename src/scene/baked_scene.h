@@ -1,92 +1,20 @@
 // baked_scene: the baked text scene (".lws.ini"): scene settings, one camera, lights and meshes
-// with one position, rotation and scale sample per frame, read from an ini file.
-// Needs: iniparser 4.1; baked_binary for ".lws.ini.bin" paths.
+// with one position, rotation and scale sample per frame, read from an ini file into the
+// model of baked_model.
+// Needs: baked_model, platform/ini_file for the text; baked_binary for ".lws.ini.bin" paths.
 #pragma once
 
 #include <cstdint>
 
-#include "scene/rotation.h"
+#include "scene/baked_model.h"
 
-typedef struct _dictionary_ dictionary;
-
-#define BAKED_NAME_SIZE 256
-// Largest model (records and per-frame arrays) a scene file may ask for.
-#define BAKED_SCENE_MAX_BYTES (1LL << 30)
-
-// Per-frame arrays hold one vector per sampled frame (entry k is frame framestart + k * framestep)
-// when the record is sampled per frame, else the single entry 0.
-struct BakedCamera {
-  float fovAngles[2];
-  SceneVector* pos;
-  SceneVector* rot;
-};
-
-struct BakedLight {
-  char name[BAKED_NAME_SIZE];
-  SceneVector* pos;
-  SceneVector* rot;
-  int32_t type;
-  int32_t shadowtype;
-  float coneangles[2];
-  float range;
-  SceneVector color;
-  SceneVector ambient;
-  int32_t isanimated;  // pos and rot sampled per frame
-  float intensity;
-  int32_t flags[6];
-};
-
-struct BakedMesh {
-  char name[BAKED_NAME_SIZE];
-  char filename[BAKED_NAME_SIZE];
-  SceneVector* pos;
-  SceneVector* rot;
-  SceneVector* scale;
-  float transparency;
-  float translucency;
-  int32_t null;           // no mesh to load
-  int32_t isanimated;     // pos and rot sampled per frame
-  int32_t isscalechange;  // scale sampled per frame
-};
-
-struct BakedScene {
-  char name[BAKED_NAME_SIZE];
-  int32_t fps;
-  int32_t framestart;
-  int32_t frameend;
-  int32_t framestep;
-  int32_t backdroptype;
-  SceneVector backdropcolor;
-  int32_t totallights;
-  int32_t totalmeshs;
-  BakedCamera* camera;
-  BakedLight* lights;
-  BakedMesh* meshes;
-};
+struct IniFile;
 
 // Reads a text scene, or the binary cache when the path contains ".lws.ini.bin"; nullptr when
-// the file cannot be read or describes no usable scene (step below 1, end before start, too large).
+// the file cannot be read or describes no usable scene (step below 1, end before start, more
+// than BAKED_SCENE_MAX_BYTES to hold).
 BakedScene* loadBakedScene(const char* path);
 
-// Releases a scene and everything it owns; nullptr is ignored.
-void freeBakedScene(BakedScene* scene);
-
 // The value of `key` parsed as "%f %f %f", components it lacks from the default; the default
-// when there is no dictionary or no such key.
-SceneVector iniGetVector3(const dictionary* ini, const char* key, float x, float y, float z);
-
-// Sampled frames of a scene: (frameend - framestart) / framestep + 1; 0 when the frame range
-// or step is unusable.
-int64_t bakedFrameCount(const BakedScene* scene);
-
-// How many vectors each per-frame array of a record holds, given whether it is sampled.
-int64_t bakedLightArrayCount(const BakedScene* scene, const BakedLight* light);
-int64_t bakedMeshArrayCount(const BakedScene* scene, const BakedMesh* mesh);
-
-// Allocates the zero-filled camera, light and mesh records of `scene` (counts already set);
-// -1 when they cannot be allocated.
-int allocateBakedRecords(BakedScene* scene);
-
-// Allocates the per-frame arrays of every record by its flags; -1 when they cannot be allocated
-// or the whole model would exceed BAKED_SCENE_MAX_BYTES.
-int allocateBakedArrays(BakedScene* scene);
+// when there is no file or no such key.
+SceneVector iniGetVector3(const IniFile* ini, const char* key, float x, float y, float z);

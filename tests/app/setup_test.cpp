@@ -1,6 +1,7 @@
 // The setup file's keys and how the command line's "-ride" meets the file's.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/engine_start.h"
@@ -64,6 +65,36 @@ TEST(SetupFile, MissingFileChangesNothing) {
   EXPECT_EQ(got.windowed, -1);
   EXPECT_EQ(got.hideMouse, -1);
   EXPECT_EQ(got.ride, 1);
+  EXPECT_EQ(got.width, -1);
+}
+
+TEST(SetupFile, LineWithoutEqualsIsReportedAndTheOtherKeysStillCount) {
+  std::string dir = scratchDirectory("setup_bad_line");
+  std::string path = writeTextFile(dir + "/volq-setup.ini",
+                                   "[Setup]\ndisplay = 1024 768 16\nfull screen please\nwindowed = no\nhide_mouse = 1\n");
+  SetupSettings got;
+  defaultSetupSettings(&got, -1);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(loadSetupFile(path.c_str(), &got), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "iniparser: syntax error in " + path + " (3):\n-> full screen please\n");
+  EXPECT_EQ(got.width, 1024);
+  EXPECT_EQ(got.height, 768);
+  EXPECT_EQ(got.bits, 16);
+  EXPECT_EQ(got.windowed, 0);
+  EXPECT_EQ(got.hideMouse, 1);
+}
+
+TEST(SetupFile, FolderIsNoSetupFile) {
+  std::string dir = scratchDirectory("setup_folder");
+  std::string path = dir + "/volq-setup.ini";
+  std::filesystem::create_directory(path);
+  SetupSettings got;
+  defaultSetupSettings(&got, -1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(loadSetupFile(path.c_str(), &got), -1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(got.windowed, -1);
   EXPECT_EQ(got.width, -1);
 }
 

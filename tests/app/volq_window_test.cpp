@@ -1,4 +1,5 @@
-// The program itself: a path of no known kind opens the window and closes it again.
+// The program itself: a path of no known kind opens the window and closes it again; a demo
+// plays although its description and the setup file each hold a line without "=".
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -6,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "demo_fixture.h"
+#include "iff_writer.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
@@ -39,6 +42,29 @@ TEST(VolqProgram, WithoutDisplayTheDeviceFailsAndReturnsMinusOne) {
   RunResult run = runVolq(dir, "env -u DISPLAY", "notes.txt");
   EXPECT_EQ(run.status, 255);
   EXPECT_NE(run.output.find("fails to createDevice"), std::string::npos) << run.output;
+}
+
+// Each bad line is reported and costs only itself. Losing the whole setup file would open the
+// screen-mode dialog, which waits (the timeout ends it); losing the demo description would
+// end the program with -1 after "Fail to parse ini".
+TEST(VolqProgram, BadLinesInTheSetupFileAndTheDemoAreReportedAndTheDemoPlays) {
+  REQUIRE_DISPLAY();
+  std::string dir = scratchDirectory("volq_bad_lines");
+  volq_tools::DemoScene scene;
+  volq_tools::DemoSquare square;
+  square.source = "square";
+  scene.squares.push_back(square);
+  ASSERT_EQ(iffWriteFile(dir + "/red.volq", volq_tools::demoSceneIff(scene)), 0);
+  writeTextFile(dir + "/square.layer1.x", volq_tools::glowingSquareX(1.0f, 1, 0, 0));
+  writeTextFile(dir + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nsmall window please\nwindowed = yes\n");
+  writeTextFile(dir + "/t.demo.ini", "[part.a]\ntime = 0\nfilename = red.volq\nplay it\n[part.end]\ntime = 300\n");
+  RunResult run = runVolq(dir, "timeout 20", "t.demo.ini");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("iniparser: syntax error in volq-setup.ini (3):\n-> small window please\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("t.demo.ini (4):\n-> play it\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Fail to parse ini"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "iff_sample_scene.h"
 #include "platform/message_output.h"
 #include "scene/baked_binary.h"
+#include "scene/baked_scene.h"
 #include "support/test_paths.h"
 
 namespace {

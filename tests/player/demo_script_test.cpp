@@ -136,6 +136,38 @@ TEST(DemoScript, Failures) {
   EXPECT_STREQ(lastMessageBoxText(), "No parts!\n");
 }
 
+TEST(DemoScript, BadLineIsReportedAndThePartsStillLoad) {
+  std::string dir = scratchDirectory("demo_script_badline");
+  std::string path = writeTextFile(dir + "/t.demo.ini",
+                                   "[setup]\nmusicdirectory = music\n[part.one]\ntime = 100\nthis line has no equals\n"
+                                   "filename = one.volq\n[part.end]\ntime = 500\n");
+  std::unique_ptr<DemoScript> script(new DemoScript);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(loadDemoScript(script.get(), path.c_str()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "iniparser: syntax error in " + path + " (5):\n-> this line has no equals\n");
+  EXPECT_STREQ(script->musicdirectory, "music");
+  ASSERT_EQ(script->partCount, 2);
+  EXPECT_EQ(script->parts[0].time, 100);
+  EXPECT_STREQ(script->parts[0].filename, "one.volq");
+  EXPECT_EQ(script->parts[1].time, 500);
+}
+
+// Sections named like keys are entries without a value: neither parts nor values of a part.
+TEST(DemoScript, SectionsNamedLikeKeysAreNoValues) {
+  Loaded l = load("sectionkeys",
+                  "[part1]\n[part1:time]\n[part1:music]\n[part1:camerarange]\n"
+                  "[part1:extra.0.directory]\n[part1:extra.0.filename]\n[part1:fader.0.time]\n");
+  ASSERT_EQ(l.result, 0);
+  ASSERT_EQ(l.script->partCount, 1);
+  const DemoPart& p = l.script->parts[0];
+  EXPECT_EQ(p.time, -1);
+  EXPECT_STREQ(p.music, "");
+  EXPECT_FLOAT_EQ(p.far, 3000.0f);
+  EXPECT_EQ(p.extraCount, 0);
+  EXPECT_EQ(p.faderCount, 0);
+}
+
 TEST(DemoScript, OverLimitInput) {
   std::string text = "[setup]\nmusicdirectory = " + std::string(300, 'm') + "\n";
   for (int i = 0; i < 70; i++) text += "[part" + std::to_string(i) + "]\ntime = " + std::to_string(i) + "\n";

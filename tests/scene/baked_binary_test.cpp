@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scene/baked_binary.h"
+#include "scene/baked_scene.h"
 #include "support/test_paths.h"
 
 namespace {

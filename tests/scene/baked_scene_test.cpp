@@ -2,10 +2,9 @@
 // "Null" and range rules, number syntax, key case, and scenes that must be refused.
 #include <gtest/gtest.h>
 
-#include <iniparser/iniparser.h>
-
 #include <string>
 
+#include "platform/ini_file.h"
 #include "scene/baked_scene.h"
 #include "support/test_paths.h"
 
@@ -194,16 +193,103 @@ TEST(BakedScene, LongNamesAreCutToTheirFields) {
   freeBakedScene(s);
 }
 
+TEST(BakedScene, FrameKeysCountOnlyAsTheFrameNumberIsPrinted) {
+  BakedScene* s = loadText("framekeys",
+                           "[Scene]\nframestart = -4\nframeend = 8\nframestep = 4\ntotalmeshs = 2\n"
+                           "[Camera]\npos.-4 = 1 0 0\npos.0 = 2 0 0\nPOS.4 = 3 0 0\npos.8 = 4 0 0\npos.08 = 9 9 9\n"
+                           "rot.-0 = 9 9 9\nrot.+4 = 9 9 9\nrot.2 = 9 9 9\nrot.12 = 9 9 9\nrot.8 = 5 5 5\n"
+                           "rot. 4 = 9 9 9\nrot.4x = 9 9 9\n"
+                           "[MESH.1]\nisanimated = 1\npos.0 = 6 6 6\npos.4 = 7 7 7 ; first\npos.4 = 8 8 8\n"
+                           "[mesh.01]\npos.8 = 9 9 9\n"
+                           "[Mesh.0]\npos.4 = 9 9 9\npos.-4 = 4 4 4\nscale.-4 = 2 2 2\n"
+                           "[Mesh.2]\npos.-4 = 9 9 9\n"
+                           "[Camera:rot.0]\n");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(bakedFrameCount(s), 4);  // frames -4, 0, 4, 8
+  const float cameraPos[4][3] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+  const float cameraRot[4][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {5, 5, 5}};
+  const float meshPos[4][3] = {{1, 1, 1}, {6, 6, 6}, {8, 8, 8}, {8, 8, 8}};  // the later of two equal keys
+  for (int k = 0; k < 4; k++) {
+    SCOPED_TRACE(k);
+    expectVector(s->camera->pos[k], cameraPos[k][0], cameraPos[k][1], cameraPos[k][2]);
+    expectVector(s->camera->rot[k], cameraRot[k][0], cameraRot[k][1], cameraRot[k][2]);
+    expectVector(s->meshes[1].pos[k], meshPos[k][0], meshPos[k][1], meshPos[k][2]);
+    expectVector(s->meshes[1].rot[k], 1, 1, 1);
+  }
+  expectVector(s->meshes[0].pos[0], 4, 4, 4);  // a still mesh reads the first frame only
+  expectVector(s->meshes[0].scale[0], 2, 2, 2);
+  freeBakedScene(s);
+}
+
+TEST(BakedScene, RecordsWithoutASectionTakeTheDefaults) {
+  BakedScene* s = loadText("nosection",
+                           "[Scene]\nframeend = 2\ntotalmeshs = 2\ntotallights = 2\n"
+                           "[Mesh.0]\nname = kept\n[Light.1]\ntype = 3\nflags = 1\n");
+  ASSERT_NE(s, nullptr);
+  const BakedMesh& mesh = s->meshes[1];
+  EXPECT_STREQ(mesh.name, "");
+  EXPECT_STREQ(mesh.filename, "");
+  EXPECT_EQ(mesh.null, 0);
+  EXPECT_EQ(mesh.isanimated, 0);
+  EXPECT_EQ(mesh.isscalechange, 0);
+  EXPECT_EQ(mesh.transparency, 0.0f);
+  expectVector(mesh.pos[0], 1, 1, 1);
+  expectVector(mesh.rot[0], 1, 1, 1);
+  expectVector(mesh.scale[0], 1, 1, 1);
+  const BakedLight& light = s->lights[0];
+  EXPECT_STREQ(light.name, "");
+  EXPECT_EQ(light.type, 1);
+  EXPECT_EQ(light.shadowtype, 1);
+  EXPECT_EQ(light.range, 10000.0f);
+  EXPECT_EQ(light.intensity, 1.0f);
+  EXPECT_EQ(light.isanimated, 1);
+  EXPECT_EQ(light.flags[0], 0);
+  EXPECT_EQ(light.flags[5], 1);
+  expectVector(light.color, 1, 1, 1);
+  expectVector(light.ambient, 1, 1, 1);
+  for (int k = 0; k < 3; k++) expectVector(light.pos[k], 1, 1, 1);
+  EXPECT_STREQ(s->meshes[0].name, "kept");
+  EXPECT_EQ(s->lights[1].type, 3);
+  EXPECT_EQ(s->lights[1].range, 1.0f);
+  freeBakedScene(s);
+}
+
+// A few bytes may declare millions of records or frames. What is held, the file's keys
+// included, stays within one gigabyte: beyond it the scene is refused before it is made.
+TEST(BakedScene, TinyFilesDeclaringHugeScenes) {
+  BakedScene* s = loadText("tenmillion", "[Scene]\nframeend = 9999999\n[Camera]\npos.5000000 = 1 2 3\n");
+  ASSERT_NE(s, nullptr);  // 240 MB of camera arrays
+  ASSERT_EQ(bakedFrameCount(s), 10000000);
+  expectVector(s->camera->pos[4999999], 1, 1, 1);
+  expectVector(s->camera->pos[5000000], 1, 2, 3);
+  expectVector(s->camera->pos[9999999], 1, 2, 3);
+  expectVector(s->camera->rot[9999999], 1, 1, 1);
+  freeBakedScene(s);
+
+  // 1.8 million meshes: 1,008 MB of records (560 bytes each), then their arrays.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(loadText("meshes", "[Scene]\ntotalmeshs = 1800000\n"), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("is too large to load"), std::string::npos);
+
+  // 44 million frames: 1,056 MB of camera arrays, which fit alone but not beside the index of
+  // a million keys (more than 12 MB of key text alone).
+  std::string text = "[Scene]\nframeend = 43999999\n[Notes]\n";
+  for (int i = 0; i < 1000000; i++) text += "note" + std::to_string(i) + " =\n";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(loadText("framesandkeys", text), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("is too large to load"), std::string::npos);
+}
+
 TEST(BakedScene, IniGetVector3) {
   std::string path = writeTextFile(scratchDirectory("baked_vector") + "/v.ini", "[A]\nfull = 1 2 3\npart = 4\n");
-  dictionary* ini = iniparser_load(path.c_str());
+  IniFile* ini = iniLoad(path.c_str(), INI_DEFAULT_MAX_BYTES);
   ASSERT_NE(ini, nullptr);
   expectVector(iniGetVector3(ini, "A:full", 9, 9, 9), 1, 2, 3);
   expectVector(iniGetVector3(ini, "a:PART", 9, 8, 7), 4, 8, 7);
   expectVector(iniGetVector3(ini, "A:none", 9, 8, 7), 9, 8, 7);
   expectVector(iniGetVector3(ini, nullptr, 9, 8, 7), 9, 8, 7);
   expectVector(iniGetVector3(nullptr, "A:full", 9, 8, 7), 9, 8, 7);
-  iniparser_freedict(ini);
+  iniFree(ini);
 }
 
 }  // namespace

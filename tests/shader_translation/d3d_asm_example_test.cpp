@@ -128,7 +128,7 @@ TEST_F(AsmExample, UndeclaredDirect3D8PairDrawsWhatTheArbTwinDraws) {
 TEST_F(AsmExample, EverySampleAndFixtureLoadsInTheDriver) {
   const std::string twinVertex = readFile(kMedia + "opengl.vsh");
   const std::string twinPixel = readFile(kMedia + "opengl.psh");
-  const std::string fixtures = sourcePath("tests/platform/fixtures/asm/");
+  const std::string fixtures = sourcePath("tests/shader_translation/fixtures/asm/");
   const std::string vertexFiles[] = {kMedia + "d3d9.vsh", kMedia + "d3d8.vsh", fixtures + "every_vs11.vsh",
                                      fixtures + "every_vs20.vsh"};
   const std::string pixelFiles[] = {kMedia + "d3d9.psh",        kMedia + "d3d8.psh",

@@ -20,13 +20,15 @@
 // glslang and SPIRV-Cross run in a child process with a time and a memory limit (glslang
 // dereferences null on some malformed HLSL): a crash, hang or runaway allocation there is a
 // failed translation that names the file. The wrapper is written here, in the program.
-// Needs: glslang (with ENABLE_HLSL), SPIRV-Tools, SPIRV-Cross, platform/contained_run,
-// platform/hlsl_compiler_reply and platform/file_lookup; nothing of the engine.
+// Needs: glslang (with ENABLE_HLSL), SPIRV-Tools, SPIRV-Cross, hlsl_constant_record,
+// hlsl_compiler_reply, platform/contained_run and platform/file_lookup; nothing of the engine.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "shader_translation/hlsl_constant_record.h"
 
 // One program of an HLSL file: its text, the name used in diagnostics, entry point and profile.
 struct HlslStageSource {
@@ -41,27 +43,6 @@ struct HlslStageSource {
 struct HlslSamplerUnit {
   std::string name;
   int unit;
-};
-
-// What the values of a constant are.
-enum HlslConstantKind {
-  HLSL_CONSTANT_FLOAT = 0,
-  HLSL_CONSTANT_INT = 1,
-  HLSL_CONSTANT_BOOL = 2,
-  HLSL_CONSTANT_SAMPLER = 3,
-};
-
-// One uniform of a constant that a program reads, found by the constant's HLSL name. The floats
-// set for a constant fill it as Direct3D 9's constant table does: row after row of a matrix,
-// element after element of an array, member after member of a structure. A structure has one
-// entry per uniform, in that order; every other constant has one.
-struct HlslConstant {
-  std::string name;      // the HLSL name
-  int pixel = 0;         // 1: read by the pixel program, 0: by the vertex program
-  std::string uniform;   // the GLSL uniform as the engine lists it ("[0]" after an array); empty for a sampler
-  int kind = HLSL_CONSTANT_FLOAT;
-  int first = 0;         // the first of the constant's floats that this uniform takes
-  int floats = 0;        // how many floats it takes
 };
 
 struct HlslTranslation {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/hlsl_compiler_reply.h"
+#include "shader_translation/hlsl_compiler_reply.h"
 
 namespace {
 

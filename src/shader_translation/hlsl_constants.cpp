@@ -1,5 +1,5 @@
 // hlsl_constants: per-program constants of HLSL materials, filled as Direct3D 9 filled them.
-#include "platform/hlsl_constants.h"
+#include "shader_translation/hlsl_constants.h"
 
 #include <algorithm>
 

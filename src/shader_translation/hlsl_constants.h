@@ -5,7 +5,7 @@
 // keep what they held (0 in a new program), floats beyond its size are dropped; ints and bools
 // are taken as those floats, and a sampler takes nothing. A name the program does not read is
 // reported once per material, with the names it does read.
-// Needs: platform/hlsl_translate for what the programs read, the engine's material services,
+// Needs: hlsl_translate for what the programs read, the engine's material services,
 // app/messages for the report.
 #pragma once
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hlsl_translate.h"
+#include "shader_translation/hlsl_translate.h"
 
 // What the constants of one material hold.
 class HlslConstantValues {

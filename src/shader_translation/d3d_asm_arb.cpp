@@ -1,5 +1,5 @@
 // d3d_asm_arb: writes ARB vertex and fragment program lines for translated instructions.
-#include "platform/d3d_asm_arb.h"
+#include "shader_translation/d3d_asm_arb.h"
 
 #include <cstdarg>
 #include <cstdio>

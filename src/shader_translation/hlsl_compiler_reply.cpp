@@ -1,5 +1,5 @@
 // hlsl_compiler_reply: little-endian 32-bit numbers, texts and lists as a count and their items.
-#include "platform/hlsl_compiler_reply.h"
+#include "shader_translation/hlsl_compiler_reply.h"
 
 namespace {
 

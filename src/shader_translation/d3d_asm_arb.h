@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d_asm_parse.h"
+#include "shader_translation/d3d_asm_parse.h"
 
 enum ArbOperandKind { kArbTemp, kArbParam, kArbAttrib };
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/hlsl_translate.h"
-#include "platform/shader_compile.h"
+#include "shader_translation/hlsl_translate.h"
+#include "shader_translation/shader_compile.h"
 #include "support/test_paths.h"
 
 namespace {

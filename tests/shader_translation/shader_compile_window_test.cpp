@@ -11,7 +11,7 @@
 
 #include "engine/cube_texture.h"
 #include "app/engine_singletons.h"
-#include "platform/shader_compile.h"
+#include "shader_translation/shader_compile.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
 
@@ -410,7 +410,7 @@ float4 pmain() : COLOR { return texCUBE(environment, dir); }
 }
 
 TEST_F(ShaderMaterialWindow, ManyDirect3D9FeaturesCompileAndDraw) {
-  std::string path = sourcePath("tests/platform/fixtures/shaders/many_features.hlsl");
+  std::string path = sourcePath("tests/shader_translation/fixtures/shaders/many_features.hlsl");
   MatrixConstants* constants = new MatrixConstants;
   constants->matrixName = "WorldViewProjection";
   s32 material = addHlslShaderMaterial(gpu_, path.c_str(), "vertexMain", video::EVST_VS_3_0, path.c_str(),

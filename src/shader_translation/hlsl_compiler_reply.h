@@ -2,7 +2,7 @@
 // program as SPIRV-Cross wrote it, with the interface the wrapper around its entry needs, or
 // the compiler's diagnostics. One writer and one reader keep the bytes in step; a field added
 // to a record here is one line in each of them.
-// Needs: platform/hlsl_translate (HlslConstant).
+// Needs: hlsl_constant_record (HlslConstant).
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hlsl_translate.h"
+#include "shader_translation/hlsl_constant_record.h"
 
 // An input or output of an entry point, made a plain global by the compiler.
 struct HlslInterfaceVariable {

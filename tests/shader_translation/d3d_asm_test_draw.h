@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/engine_singletons.h"
-#include "platform/d3d_asm_translate.h"
+#include "shader_translation/d3d_asm_translate.h"
 #include "support/window_harness.h"
 
 struct AsmConstant {

@@ -1,10 +1,10 @@
 // d3d_asm_translate: Direct3D 9 shader assembly to ARB vertex and fragment programs.
-#include "platform/d3d_asm_translate.h"
+#include "shader_translation/d3d_asm_translate.h"
 
 #include <memory>
 
-#include "platform/d3d_asm_arb.h"
-#include "platform/d3d_asm_parse.h"
+#include "shader_translation/d3d_asm_arb.h"
+#include "shader_translation/d3d_asm_parse.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // shader_compile: reading shader files, the HLSL material and the assembly material.
-#include "platform/shader_compile.h"
+#include "shader_translation/shader_compile.h"
 
 #include <vector>
 
 #include "app/messages.h"
-#include "platform/d3d_asm_translate.h"
 #include "platform/file_lookup.h"
-#include "platform/hlsl_constants.h"
-#include "platform/hlsl_translate.h"
+#include "shader_translation/d3d_asm_translate.h"
+#include "shader_translation/hlsl_constants.h"
+#include "shader_translation/hlsl_translate.h"
 
 using namespace irr;
 

@@ -1,6 +1,6 @@
 // hlsl_translate: HLSL -> SPIR-V (glslang) -> GLSL 1.20 (SPIRV-Cross) in a contained child,
 // then the entry wrapper in the program.
-#include "platform/hlsl_translate.h"
+#include "shader_translation/hlsl_translate.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -18,7 +18,7 @@
 
 #include "platform/contained_run.h"
 #include "platform/file_lookup.h"
-#include "platform/hlsl_compiler_reply.h"
+#include "shader_translation/hlsl_compiler_reply.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // cnd) are built from several ARB instructions into scratch temporaries first.
 #include <cmath>
 
-#include "platform/d3d_asm_arb.h"
+#include "shader_translation/d3d_asm_arb.h"
 
 namespace {
 

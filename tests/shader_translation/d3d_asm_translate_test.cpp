@@ -1,6 +1,6 @@
 // What the assembly translator refuses: every fault gives -1, no program, and a message that
 // names the line; programs it cannot express faithfully are refused, never half translated.
-#include "platform/d3d_asm_translate.h"
+#include "shader_translation/d3d_asm_translate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // d3d_asm_parse: reads Direct3D 9 shader assembly text into instruction records.
-#include "platform/d3d_asm_parse.h"
+#include "shader_translation/d3d_asm_parse.h"
 
 #include <cctype>
 #include <cmath>

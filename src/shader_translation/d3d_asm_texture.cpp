@@ -5,7 +5,7 @@
 // reads use 2D, the 3x3 matrix reads use a cube map, ps_2_0 follows its dcl_* lines.
 // Instructions that need the texture stage's bump-mapping matrix are refused: the OpenGL
 // driver has no such state.
-#include "platform/d3d_asm_arb.h"
+#include "shader_translation/d3d_asm_arb.h"
 
 namespace {
 
