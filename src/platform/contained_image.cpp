@@ -105,8 +105,10 @@ void release(Decoded* decoded) {
 }
 
 // Runs the decode of `job` (its driver and file set) in a child; true with the pixels in
-// `decoded`, false after a message, or silently when no loader took the file.
+// `decoded`, false after a message, or silently when there is no plain file at the path or no
+// loader took the file.
 bool decodeContained(DecodeJob job, const char* name, Decoded* decoded) {
+  if (!job.file && !isRegularFile(job.path)) return false;  // nothing to decode, or no end to it
   const core::dimension2du largest = job.driver->getMaxTextureSize();
   job.edgeMax = DECODED_IMAGE_EDGE_MAX;
   if (largest.Width > 0) job.edgeMax = std::min(job.edgeMax, largest.Width);
@@ -153,8 +155,8 @@ video::IImage* copiedImage(video::IVideoDriver* driver, Decoded* decoded) {
 }
 
 // Logs through the engine's logger, as the engine's own texture loading did.
-void logEngineError(const char* text, const char* hint) {
-  if (device && device->getLogger()) device->getLogger()->log(text, hint, ELL_ERROR);
+void logEngine(const char* text, const char* hint, ELOG_LEVEL level) {
+  if (device && device->getLogger()) device->getLogger()->log(text, hint, level);
 }
 
 }  // namespace
@@ -186,7 +188,7 @@ video::ITexture* textureOfImageFile(video::IVideoDriver* driver, const char* pat
   if (!driver || !path || name.size() == 0) return nullptr;
   if (video::ITexture* cached = driver->findTexture(name)) return cached;
   if (!isRegularFile(path)) {
-    logEngineError("Could not open file of texture", path);
+    logEngine("Could not open file of texture", path, ELL_WARNING);
     return nullptr;
   }
   Decoded decoded;
@@ -200,6 +202,6 @@ video::ITexture* textureOfImageFile(video::IVideoDriver* driver, const char* pat
     }
     release(&decoded);
   }
-  if (!texture) logEngineError("Could not load texture", path);
+  if (!texture) logEngine("Could not load texture", path, ELL_ERROR);
   return texture;
 }

@@ -14,8 +14,9 @@
 // the largest any Direct3D 9 card took, so that one image holds at most 256 MiB.
 #define DECODED_IMAGE_EDGE_MAX 8192
 
-// The image of the file at `path` as the engine's loaders decode it; none when they cannot
-// (silently, as the engine) or after a message when decoding failed in the child.
+// The image of the file at `path` as the engine's loaders decode it; none when it is no plain
+// file or they cannot decode it (silently), or after a message when decoding failed in the
+// child.
 irr::video::IImage* decodeImageFile(irr::video::IVideoDriver* driver, const char* path);
 
 // The same for an open file (read in the child from where it stands; seek before reading it

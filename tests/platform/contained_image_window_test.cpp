@@ -104,6 +104,7 @@ TEST_F(ContainedImage, FilesTheDecoderCannotSurviveOrThatAreTooLargeAreNamedInAM
   writePicture("wide.png", 8193, 1);
   writePicture("high.png", 1, 8193);
   writeTextFile(dir_ + "/words.png", "not a picture at all\n");
+  std::filesystem::create_directory("folder.png");
   const struct {
     const char* file;
     std::string message;  // empty: silent, as the engine is when no loader takes a file
@@ -114,6 +115,8 @@ TEST_F(ContainedImage, FilesTheDecoderCannotSurviveOrThatAreTooLargeAreNamedInAM
       {"wide.png", "Could not load image 'wide.png': 8193 x 1 pixels, more than the largest texture of 8192 x 8192"},
       {"high.png", "Could not load image 'high.png': 1 x 8193 pixels, more than the largest texture of 8192 x 8192"},
       {"words.png", ""},
+      {"folder.png", ""},
+      {"missing.png", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
