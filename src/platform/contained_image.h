@@ -4,14 +4,16 @@
 // makes the image or texture from them. A decoder that crashes, runs out of time or memory,
 // or makes an image larger than the largest texture is reported with a message box naming
 // the file, and the image is not loaded.
-// Needs: platform/contained_run, app/messages, the engine's video driver (the child calls
-// only its image loaders, which touch no GL).
+// Needs: platform/contained_run, platform/file_lookup, app/messages, the engine singletons
+// (the device's logger), the engine's video driver (the child calls only its image loaders,
+// which touch no GL).
 #pragma once
 
 #include <irrlicht/irrlicht.h>
 
-// Longest edge of a decoded image: the driver's largest texture, and never more than 8192,
-// the largest any Direct3D 9 card took, so that one image holds at most 256 MiB.
+// Longest edge of a decoded image: the driver's largest texture, and never more than 8192
+// (as large as the Direct3D 9 cards of the demos' day took), so that one image holds at most
+// 256 MiB.
 #define DECODED_IMAGE_EDGE_MAX 8192
 
 // The image of the file at `path` as the engine's loaders decode it; none when it is no plain
