@@ -4,19 +4,13 @@
 //      bytes as they are (any size), otherwise they are repeated to fill a 257 map (bit 3: 513);
 //   1  a decoded picture (width, height and pixel format from the next bytes, then pixels),
 //      built into a terrain from a "_height.bmp" and fitted and copied as a cube face;
-//   2  the bytes as a "_height.bmp" file, decoded by the engine's BMP loader;
-//   3  the bytes as a texture file, decoded by the engine's loader for its extension.
-// The engine's own decoders (2 and 3) fail within a minute on their own faults (reads past
-// the file's data, allocations of the size a header claims); they run only when
-// VOLQ_FUZZ_ENGINE_IMAGES is set, so that a finding of this target is one of ours.
+//   2  the bytes as a "_height.bmp" file, built into a terrain;
+//   3  the bytes as a texture file of the extension the next byte picks, or as a cube face.
+// Files are decoded as the program decodes them: by the engine's loaders in a contained
+// child, whose crashes and exhaustion (the engine's own faults) are messages, not findings.
 #include <irrlicht/irrlicht.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,61 +18,39 @@
 #include "engine/cube_texture.h"
 #include "material/cube_map_loader.h"
 #include "null_engine.h"
+#include "platform/contained_image.h"
 #include "runtime/terrain.h"
+#include "scratch_files.h"
 
 using namespace irr;
 
 namespace {
 
-// Outlives every object: exit handlers run after the statics are gone.
-char removeAtExit[4096];
+const char* const kTextureNames[] = {"t.bmp", "t.png", "t.jpg", "t.tga", "t.pcx", "t.psd", "t.ppm", "t.wal"};
 
-// The null engine and a directory of its own; files are named by absolute paths, so the
-// fuzzer's own files stay where it started.
-struct Target {
-  Target() {
-    const char* tmp = getenv("TMPDIR");
-    dir = std::string(tmp ? tmp : "/tmp") + "/fuzz_scene_images." + std::to_string(getpid()) + "/";
-    mkdir(dir.c_str(), 0700);
-    startNullEngine();
-    engineDecoders = getenv("VOLQ_FUZZ_ENGINE_IMAGES") != nullptr;
-    snprintf(removeAtExit, sizeof removeAtExit, "%s", dir.c_str());
-    atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(removeAtExit, ec);
-    });
-  }
-  std::string path(const char* name) const { return dir + name; }
-  std::string dir;
-  bool engineDecoders;
-};
+// The target's directory; files are named by absolute paths, so the fuzzer's own files stay
+// where it started.
+std::string directory;
 
-Target* target;
-
-void writeFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  if (size) fwrite(data, 1, size, f);
-  fclose(f);
-}
+std::string path(const char* name) { return directory + "/" + name; }
 
 // The terrain of the object "land.terrain.layer1.x", built and taken away again.
 void buildTerrain() {
-  scene::ITerrainSceneNode* node = loadTerrain(target->path("land.terrain.layer1.x").c_str());
+  scene::ITerrainSceneNode* node = loadTerrain(path("land.terrain.layer1.x").c_str());
   if (!node) return;
   node->getHeight(100.0f, 100.0f);
   node->remove();
 }
 
 void rawHeightMap(uint8_t mode, const uint8_t* data, size_t size) {
-  const std::string raw = target->path("land.terrain_height.raw");
+  const std::string raw = path("land.terrain_height.raw");
   if (mode & 4) {
-    writeFile(raw, data, size);
+    writeScratchFile(raw, data, size);
   } else {
     // Any bytes make a map of the right size: the conversion and the build see them all.
     std::vector<uint8_t> map((mode & 8) ? HEIGHT_RAW_SIZE_513 : HEIGHT_RAW_SIZE_257);
     for (size_t i = 0; i < map.size(); ++i) map[i] = size ? data[i % size] : 0;
-    writeFile(raw, map.data(), map.size());
+    writeScratchFile(raw, map.data(), map.size());
   }
   buildTerrain();
   remove(raw.c_str());
@@ -105,7 +77,7 @@ void decodedPicture(const uint8_t* data, size_t size) {
   const size_t bytes = static_cast<size_t>(image->getPitch()) * height;
   for (size_t i = 0; i < bytes; ++i) pixels[i] = size > 4 ? data[4 + i % (size - 4)] : 0;
   image->unlock();
-  const std::string bmp = target->path("land.terrain_height.bmp");
+  const std::string bmp = path("land.terrain_height.bmp");
   if (driver->writeImageToFile(image, bmp.c_str())) buildTerrain();
   remove(bmp.c_str());
   copyAsCubeFace(image);
@@ -113,47 +85,52 @@ void decodedPicture(const uint8_t* data, size_t size) {
 }
 
 void bmpHeightMap(const uint8_t* data, size_t size) {
-  const std::string bmp = target->path("land.terrain_height.bmp");
-  writeFile(bmp, data, size);
+  const std::string bmp = path("land.terrain_height.bmp");
+  writeScratchFile(bmp, data, size);
   buildTerrain();
   remove(bmp.c_str());
 }
 
-// A texture file through the texture cache, and the same bytes as a cube face.
+// A texture file through the texture cache, or (bit 3 of the first byte) the same bytes as a
+// cube face: one decode for each input, so that a decoder that runs out of time does so once.
 void textureFile(const uint8_t* data, size_t size) {
-  static const char* const names[] = {"t.bmp", "t.png", "t.jpg", "t.tga", "t.pcx", "t.psd", "t.ppm", "t.wal"};
   if (size < 1) return;
-  const std::string path = target->path(names[data[0] % 8]);
-  writeFile(path, data + 1, size - 1);
-  video::ITexture* loaded = loadSurfaceTexture(path.c_str());
-  if (loaded) driver->removeTexture(loaded);
-  video::IImage* face = driver->createImageFromFile(path.c_str());
-  if (face) {
-    copyAsCubeFace(face);
-    face->drop();
+  const std::string file = path(kTextureNames[data[0] % 8]);
+  writeScratchFile(file, data + 1, size - 1);
+  if (data[0] & 8) {
+    video::IImage* face = decodeImageFile(driver, file.c_str());
+    if (face) {
+      copyAsCubeFace(face);
+      face->drop();
+    }
+  } else if (video::ITexture* loaded = loadSurfaceTexture(file.c_str())) {
+    driver->removeTexture(loaded);
   }
-  remove(path.c_str());
+  remove(file.c_str());
 }
 
 }  // namespace
 
+// A header may claim any size, and the engine's loaders allocate it. One allocation of more
+// than 2000 MB fails (below the fuzzer's own 2048 MB limit, which would end the decoding
+// child as a finding of its own before its memory limit does).
+extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=2000"; }
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  directory = startScratchDirectory("scene_images", {"land.terrain_height.raw", "land.terrain_height.bmp", "t.bmp",
+                                                     "t.png", "t.jpg", "t.tga", "t.pcx", "t.psd", "t.ppm", "t.wal"});
+  startNullEngine();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Target once;
-  target = &once;
-  // The conversion's trace lines would drown the fuzzer's output.
-  static FILE* quiet = freopen("/dev/null", "w", stdout);
-  (void)quiet;
   if (size < 1) return 0;
   const uint8_t mode = data[0];
   switch (mode & 3) {
     case 0: rawHeightMap(mode, data + 1, size - 1); break;
     case 1: decodedPicture(data + 1, size - 1); break;
-    case 2:
-      if (target->engineDecoders) bmpHeightMap(data + 1, size - 1);
-      break;
-    case 3:
-      if (target->engineDecoders) textureFile(data + 1, size - 1);
-      break;
+    case 2: bmpHeightMap(data + 1, size - 1); break;
+    case 3: textureFile(data + 1, size - 1); break;
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "app/event_receiver.h"
 #include "app/messages.h"
 #include "engine/engine_additions.h"
+#include "platform/contained_image.h"
 #include "platform/file_lookup.h"
 #include "platform/x_errors.h"
 
@@ -95,9 +96,13 @@ int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, b
     return 1;
   }
   // Found as any other file a demo names; without it the built-in font, silently (the engine
-  // would log the missing file).
+  // would log the missing file). The GUI's font loader decodes the file in the program, so a
+  // contained decode tries it first: one that fails there gets the built-in font too.
   char fontPath[1024];
-  font = resolveDataFile("fontcourier.bmp", fontPath, sizeof fontPath) ? guiEnvironment->getFont(fontPath) : nullptr;
+  font = resolveDataFile("fontcourier.bmp", fontPath, sizeof fontPath) &&
+                 checkFontFile(driver, device->getFileSystem(), fontPath) == 0
+             ? guiEnvironment->getFont(fontPath)
+             : nullptr;
   if (!font) font = guiEnvironment->getBuiltInFont();
 
   if (fpsCamera) {

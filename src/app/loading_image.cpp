@@ -4,6 +4,7 @@
 #include "app/engine_singletons.h"
 #include "app/frame_render.h"
 #include "platform/file_lookup.h"
+#include "platform/texture_lookup.h"
 
 static irr::video::ITexture* loadingTexture;
 static irr::gui::IGUIImage* loadingImage;
@@ -28,7 +29,9 @@ int showLoadingImage() {
   // Found as any other file a demo names; a missing picture is silent, so the engine is not
   // asked for it (it would log the failure).
   char path[1024];
-  loadingTexture = resolveDataFile("loading.png", path, sizeof path) ? driver->getTexture(path) : nullptr;
+  loadingTexture = resolveDataFile("loading.png", path, sizeof path)
+                       ? getImageTexture(driver, device ? device->getFileSystem() : nullptr, path)
+                       : nullptr;
   if (loadingTexture) {
     int x, y;
     currentHome(&x, &y);

@@ -46,8 +46,9 @@ video::ITexture* CXMeshFileLoader::findTexture(const core::stringc& name) {
     if (kind == 1) return getTextureNamedAsWritten(driver, FileSystem, candidate.c_str(), found.c_str());
     if (kind < 0) return nullptr;
   }
-  // Nothing of the file part's name: the engine is asked all the same, and says so.
-  return driver->getTexture(filePart);
+  // Nothing of the file part's name: the texture cache is asked all the same, and the log
+  // says what is missing.
+  return getImageTexture(driver, FileSystem, filePart.c_str());
 }
 
 bool CXMeshFileLoader::parseDataObjectMaterial(video::SMaterial& material) {

@@ -7,6 +7,7 @@
 #include "app/engine_singletons.h"
 #include "app/messages.h"
 #include "engine/cube_texture.h"
+#include "platform/contained_image.h"
 #include "platform/file_lookup.h"
 #include "platform/texture_lookup.h"
 
@@ -34,7 +35,7 @@ video::ITexture* loadCubeMap(const char* name) {
       messageBoxf("CubeMap: Fail to load '%s'\n", name);
       break;
     }
-    faces[read] = lookUpDataFile(faceName, path, sizeof path) < 0 ? nullptr : driver->createImageFromFile(path);
+    faces[read] = lookUpDataFile(faceName, path, sizeof path) < 0 ? nullptr : decodeImageFile(driver, path);
     if (!faces[read]) {
       messageBoxf("CubeMap: Fail to load '%s'\n", faceName);
       break;
@@ -53,8 +54,9 @@ video::ITexture* loadSurfaceTexture(const char* name) {
   char path[1024];
   const int found = lookUpDataFile(name, path, sizeof path);
   if (found < 0) return nullptr;
-  if (found == 0) return driver->getTexture(path);
-  return getTextureNamedAsWritten(driver, device ? device->getFileSystem() : nullptr, name, path);
+  io::IFileSystem* files = device ? device->getFileSystem() : nullptr;
+  if (found == 0) return getImageTexture(driver, files, path);
+  return getTextureNamedAsWritten(driver, files, name, path);
 }
 
 video::ITexture* loadNormalMap(const char* name, float amplitude) {
@@ -66,10 +68,7 @@ video::ITexture* loadNormalMap(const char* name, float amplitude) {
   if (video::ITexture* cached = driver->findTexture(mapName)) return cached;
   char path[1024];
   if (lookUpDataFile(name, path, sizeof path) < 0) return nullptr;
-  video::IImage* image = driver->createImageFromFile(path);
-  if (!image) return nullptr;
-  video::ITexture* normalMap = driver->addTexture(mapName, image);
-  image->drop();
+  video::ITexture* normalMap = textureOfImageFile(driver, path, mapName);
   if (normalMap) driver->makeNormalMapTexture(normalMap, amplitude);
   return normalMap;
 }

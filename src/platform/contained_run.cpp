@@ -16,12 +16,6 @@
 #include <new>
 #include <vector>
 
-namespace {
-
-// Exit codes of the child besides 0 (answered).
-const int kExitOutOfMemory = 101;
-const int kExitFailed = 102;
-
 // A sanitizer's allocator pads every block and keeps freed ones aside for a while: the same
 // work takes several times the memory under it.
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,6 +28,15 @@ const int kExitFailed = 102;
 #ifndef CONTAINED_MEMORY_FACTOR
 #define CONTAINED_MEMORY_FACTOR 1
 #endif
+#if CONTAINED_MEMORY_FACTOR > 1
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace {
+
+// Exit codes of the child besides 0 (answered).
+const int kExitOutOfMemory = 101;
+const int kExitFailed = 102;
 
 // How often the parent looks at the child's memory while it waits for the answer.
 const int kWatchIntervalMs = 5;
@@ -79,6 +82,21 @@ bool writeAll(int fd, const char* data, size_t size) {
 
 [[noreturn]] void outOfMemory() { _exit(kExitOutOfMemory); }
 
+#if CONTAINED_MEMORY_FACTOR > 1
+// A sanitizer's report of the work's failure (an allocation it could not make, most often) is
+// the outcome's to tell: it is written nowhere and ends the child as a crash, not through a
+// fuzzer's handler, which would take it for a finding of its own.
+void sanitizerDeath() { _exit(kExitFailed); }
+
+void quietSanitizer() {
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0) __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(null)));
+  __sanitizer_set_death_callback(sanitizerDeath);
+}
+#else
+void quietSanitizer() {}
+#endif
+
 // Lowers one limit of the child (never raises the hard one).
 void limitResource(int resource, rlim_t value) {
   rlimit current;
@@ -109,6 +127,7 @@ void limitResource(int resource, rlim_t value) {
   limitResource(RLIMIT_AS, (rlim_t)(baseSize + limits.memoryBytes));
   limitResource(RLIMIT_CPU, (rlim_t)(limits.milliseconds / 1000 + 2));
   std::set_new_handler(outOfMemory);
+  quietSanitizer();
 
   std::string reply;
   try {
@@ -118,6 +137,7 @@ void limitResource(int resource, rlim_t value) {
   } catch (...) {
     _exit(kExitFailed);
   }
+  fflush(stdout);
   uint64_t length = reply.size();
   unsigned char header[8];
   for (int i = 0; i < 8; ++i) header[i] = (unsigned char)(length >> (8 * i));
@@ -203,6 +223,7 @@ ContainedOutcome runContained(ContainedWork work, void* context, const Containme
   allowed.memoryBytes *= CONTAINED_MEMORY_FACTOR;
   uint64_t baseSize = 0, baseResident = 0;
   processMemory(getpid(), &baseSize, &baseResident);
+  fflush(stdout);  // else the child would write the program's pending output once more
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return CONTAINED_NOT_STARTED;
   pid_t parent = getpid();

@@ -2,8 +2,9 @@
 // fed from a user's file) in a child process with a time and a memory limit, and brings back
 // the bytes it answers with. The program goes on whatever happens to the child.
 // The child is a fork of the program, so the work sees the program's memory as it was, but it
-// must touch nothing shared: no X, GL or engine calls, no standard output (its buffer is the
-// parent's copy), no exit handlers. It ends with _exit.
+// must touch nothing shared: no X or GL calls, nothing the engine draws with, no exit
+// handlers. It ends with _exit. Standard output is flushed before the fork and the child's
+// own before its answer, so what it prints comes out once, in order (unless it crashes).
 // Needs: POSIX (fork, pipe, poll, waitpid, setrlimit) and Linux /proc for the memory watch.
 #pragma once
 

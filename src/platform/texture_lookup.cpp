@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/contained_image.h"
 #include "platform/current_directory.h"
 
 using namespace irr;
@@ -26,21 +27,21 @@ int writtenTextureName(const char* written, char* out, size_t outSize) {
   return 0;
 }
 
+video::ITexture* getImageTexture(video::IVideoDriver* driver, io::IFileSystem* files, const char* path) {
+  if (!driver || !path || !path[0]) return nullptr;
+  const io::path absolute = files ? files->getAbsolutePath(path) : io::path(path);
+  if (video::ITexture* cached = driver->findTexture(absolute)) return cached;
+  if (video::ITexture* cached = driver->findTexture(path)) return cached;
+  return textureOfImageFile(driver, path, absolute);
+}
+
 video::ITexture* getTextureNamedAsWritten(video::IVideoDriver* driver, io::IFileSystem* files, const char* written,
                                           const char* found) {
   std::string slashed(written);
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   char name[4096];
   if (slashed == found || !files || writtenTextureName(written, name, sizeof name) != 0)
-    return driver->getTexture(found);
-  if (video::ITexture* cached = driver->findTexture(name)) return cached;
-  io::IReadFile* file = files->createAndOpenFile(found);
-  if (!file) return nullptr;
-  // The same bytes under the written name, which the engine gives the texture it makes.
-  io::IReadFile* named = files->createLimitReadFile(name, file, 0, file->getSize());
-  file->drop();
-  if (!named) return nullptr;
-  video::ITexture* texture = driver->getTexture(named);
-  named->drop();
-  return texture;
+    return getImageTexture(driver, files, found);
+  // The bytes of the file found under the written name.
+  return textureOfImageFile(driver, found, name);
 }

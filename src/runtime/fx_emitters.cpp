@@ -8,6 +8,7 @@
 #include "engine/particle_box_emitter.h"
 #include "engine/vertex_alpha_material.h"
 #include "platform/file_lookup.h"
+#include "platform/texture_lookup.h"
 
 using namespace irr;
 
@@ -39,7 +40,7 @@ void addFxEmitter(int32_t id, const char* image, float size, float lifetime, flo
   float hz = boxDepth * 0.5f + 0.00001f;
   char resolved[1024];
   if (!resolveDataFile(image, resolved, sizeof resolved)) return;
-  video::ITexture* texture = driver->getTexture(resolved);
+  video::ITexture* texture = getImageTexture(driver, sceneManager->getFileSystem(), resolved);
   if (!texture) return;
   FxEmitterRecord* fx = static_cast<FxEmitterRecord*>(calloc(1, sizeof(FxEmitterRecord)));
   if (!fx) return;

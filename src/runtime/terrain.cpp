@@ -9,7 +9,9 @@
 
 #include "app/engine_singletons.h"
 #include "app/messages.h"
+#include "platform/contained_image.h"
 #include "platform/file_lookup.h"
+#include "platform/texture_lookup.h"
 
 using namespace irr;
 
@@ -137,16 +139,11 @@ io::IReadFile* openHeightMapFileRaw(const char* path, u32* width, u32* height) {
   return in;
 }
 
-io::IReadFile* openHeightMapFileBmp(const char* path, u32* width, u32* height) {
+video::IImage* openHeightMapImageBmp(const char* path) {
   if (!sceneManager || !driver) return nullptr;
   char resolved[1024];
   if (!resolveDataFile(path, resolved, sizeof resolved)) return nullptr;
-  video::IImage* image = driver->createImageFromFile(resolved);
-  if (!image) return nullptr;
-  *width = image->getDimension().Width;
-  *height = image->getDimension().Height;
-  image->drop();
-  return sceneManager->getFileSystem()->createAndOpenFile(resolved);
+  return decodeImageFile(driver, resolved);
 }
 
 // A pixel's height in grey steps: its luminance, which keeps the fraction of a grey step
@@ -159,37 +156,29 @@ static f32 luminance(video::SColor c) {
 // keeps only half steps and can put a lower sample higher. It is handed the heights instead:
 // one float a vertex, in the order in which it reads the pixels of an image (vertex (x, z) is
 // pixel (size - 1 - x, z), a square as wide as the image, rows past its height at 0).
-static io::IReadFile* heightsOfImage(io::IReadFile* imageFile, u32* size) {
-  video::IImage* image = driver->createImageFromFile(imageFile);
-  if (!image) return nullptr;
+static io::IReadFile* heightsOfImage(video::IImage* image, u32* size) {
   const core::dimension2du dim = image->getDimension();
   *size = dim.Width;
-  if (dim.Width < 2 || dim.Width > TERRAIN_SIZE_MAX) {
-    image->drop();
-    return nullptr;
-  }
+  if (dim.Width < 2 || dim.Width > TERRAIN_SIZE_MAX) return nullptr;
   const size_t bytes = (size_t)dim.Width * dim.Width * sizeof(f32);
   c8* heights = new (std::nothrow) c8[bytes];  // the engine frees it as c8[]
-  if (!heights) {
-    image->drop();
-    return nullptr;
-  }
+  if (!heights) return nullptr;
   for (u32 x = 0; x < dim.Width; x++) {
     for (u32 z = 0; z < dim.Width; z++) {
       f32 h = z < dim.Height ? luminance(image->getPixel(dim.Width - 1 - x, z)) : 0.0f;
       memcpy(heights + ((size_t)x * dim.Width + z) * sizeof(f32), &h, sizeof h);
     }
   }
-  image->drop();
   io::IReadFile* file = device->getFileSystem()->createMemoryReadFile(heights, (s32)bytes, "heights", true);
   if (!file) delete[] heights;
   return file;
 }
 
 // The terrain of a height-map image at the fixed place, turn and scale of every terrain.
-static scene::ITerrainSceneNode* buildTerrain(io::IReadFile* imageFile, u32 width, u32 height) {
+static scene::ITerrainSceneNode* buildTerrain(video::IImage* image) {
+  const u32 width = image->getDimension().Width, height = image->getDimension().Height;
   u32 size = 0;
-  io::IReadFile* heights = heightsOfImage(imageFile, &size);
+  io::IReadFile* heights = heightsOfImage(image, &size);
   if (!heights) return nullptr;
   scene::ITerrainSceneNode* node = sceneManager->addTerrainSceneNode(
       (io::IReadFile*)nullptr, nullptr, -1, core::vector3df(0, 0, 0), core::vector3df(0, -180, 0),
@@ -206,7 +195,7 @@ static scene::ITerrainSceneNode* buildTerrain(io::IReadFile* imageFile, u32 widt
 static video::ITexture* terrainTexture(const char* name) {
   char resolved[1024];
   if (!resolveDataFile(name, resolved, sizeof resolved)) return nullptr;
-  return driver->getTexture(resolved);
+  return getImageTexture(driver, sceneManager->getFileSystem(), resolved);
 }
 
 scene::ITerrainSceneNode* loadTerrain(const char* path) {
@@ -229,15 +218,17 @@ scene::ITerrainSceneNode* loadTerrain(const char* path) {
   snprintf(detailsName, sizeof detailsName, "%s_details.jpg", base);
 
   u32 width = 0, height = 0;
+  video::IImage* image = nullptr;
   io::IReadFile* file = openHeightMapFileRaw(rawName, &width, &height);
-  if (!file) file = openHeightMapFileBmp(bmpName, &width, &height);
-  if (!file) {
+  if (file) {
+    image = decodeImageFile(driver, file);  // the BMP made of the raw map
+    file->drop();
+  } else if (!(image = openHeightMapImageBmp(bmpName))) {
     messageBoxf("Cannot load height map file '%s'", bmpName);
     return nullptr;
   }
-  scene::ITerrainSceneNode* node = nullptr;
-  if (width > 0 && height > 0) node = buildTerrain(file, width, height);
-  file->drop();
+  scene::ITerrainSceneNode* node = image ? buildTerrain(image) : nullptr;
+  if (image) image->drop();
   if (!node) {
     messageBoxf("Cannot load terrain basename='%s'. Check height map file '%s'", base, bmpName);
     return nullptr;

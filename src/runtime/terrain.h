@@ -4,7 +4,8 @@
 // colours it and "_details.jpg" adds a repeated detail layer. A pixel's height is its
 // luminance, handed to the engine's terrain builder as heights (the builder itself would take
 // the lightness). Nothing is written to disk.
-// Needs: the engine singletons (device, driver, scene manager) and app/messages.
+// Needs: the engine singletons (device, driver, scene manager), app/messages and
+// platform/contained_image (every image file is decoded there).
 #pragma once
 
 #include <irrlicht/irrlicht.h>
@@ -20,8 +21,9 @@ irr::scene::ITerrainSceneNode* loadTerrain(const char* path);
 // None when the file is missing, not of either size, or cannot be converted.
 irr::io::IReadFile* openHeightMapFileRaw(const char* path, irr::u32* width, irr::u32* height);
 
-// The image file at `path` opened for the engine, with its dimension; none when it does not load.
-irr::io::IReadFile* openHeightMapFileBmp(const char* path, irr::u32* width, irr::u32* height);
+// The image of the file at `path`, decoded once (in a contained child); none when it does not
+// load, after a message when its decoder failed there.
+irr::video::IImage* openHeightMapImageBmp(const char* path);
 
 // The colour whose luminance is height / maximum x 250 to about a tenth of a grey step.
 void heightToRgb(double height, double maximum, int* r, int* g, int* b);

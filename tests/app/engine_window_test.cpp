@@ -21,6 +21,7 @@
 #include "app/overlay.h"
 #include "engine/cube_texture.h"
 #include "engine/engine_additions.h"
+#include "support/hostile_images.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
 
@@ -118,6 +119,33 @@ TEST(EngineStart, FontFileInTheCurrentDirectoryIsUsed) {
 TEST(EngineStart, FontFileWrittenInAnotherCaseIsUsed) {
   REQUIRE_DISPLAY();
   expectFontFileUsed("font_file_case", "FontCourier.BMP");
+}
+
+// A font file that the engine's decoder cannot survive, or that the GUI would read as an XML
+// font naming further files, is refused with a message: the built-in font stands in.
+TEST(EngineStart, FontFileThatFailsItsContainedDecodeGivesTheBuiltInFont) {
+  REQUIRE_DISPLAY();
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"crashing", crashingBmp(), "': the image loader "},
+      {"xml", "<?xml version=\"1.0\"?>\n<font type=\"bitmap\"><Texture index=\"0\" filename=\"x.png\"/></font>\n",
+       "': it reads as an XML font, not as a picture"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = scratchDirectory(std::string("font_refused_") + c.what);
+    writeTextFile(path + "/fontcourier.bmp", c.bytes);
+    ASSERT_EQ(chdir(path.c_str()), 0);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(startTestDevice(320, 240), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(font, guiEnvironment->getBuiltInFont());
+    EXPECT_NE(err.find("fontcourier.bmp" + std::string(c.message)), std::string::npos) << err;
+    stopTestDevice();
+  }
 }
 
 TEST(EngineStart, RideSettingGivesTheFirstPersonCameraAndPlanes) {

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "demo_fixture.h"
-#include "iff_description.h"
+#include "support/program_demo.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
@@ -35,16 +34,9 @@ std::string sceneDescription(const std::string& shader) {
 
 // A demo of one part of a second in `dir` whose square runs `shader` with `text`.
 void writeDemo(const std::string& dir, const std::string& shader, const std::string& text) {
-  std::filesystem::create_directories(dir + "/scenes");
-  std::filesystem::create_directories(dir + "/shaders");
-  writeTextFile(dir + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
-  writeTextFile(dir + "/d.demo.ini",
-                "[part.one]\ntime = 0\ndirectory = scenes\nfilename = s.volq\n[part.end]\ntime = 1000\n");
-  std::vector<uint8_t> scene;
   std::string error;
-  ASSERT_TRUE(buildIffFromDescription(sceneDescription(shader), &scene, &error)) << error;
-  writeTextFile(dir + "/scenes/s.volq", std::string(scene.begin(), scene.end()));
-  writeTextFile(dir + "/scenes/square.layer1.x", volq_tools::glowingSquareX(2.0f, 1, 1, 1));
+  ASSERT_TRUE(writeOnePartDemo(dir, sceneDescription(shader), 1000, &error)) << error;
+  std::filesystem::create_directories(dir + "/shaders");
   writeTextFile(dir + "/shaders/" + shader, text);
 }
 

@@ -16,6 +16,7 @@
 #include "demo_tree.h"
 #include "packaging/embedded_demo.h"
 #include "support/run_command.h"
+#include "support/run_program.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
 #include "sample_tune.h"
@@ -43,11 +44,14 @@ Copy packagedCopy(const std::string& name, const DemoTreeNames& names = DemoTree
   return c;
 }
 
-// Starts the copy with its own $TMPDIR and the given environment; output goes to `log`.
-pid_t startCopy(const Copy& c, const std::string& log, std::vector<std::string> environment = {}) {
+// A copy may play this long before a test gives up on it.
+const double kPlaySeconds = 120;
+
+// Starts the copy with its own $TMPDIR and the given environment.
+StartedProgram startCopy(const Copy& c, std::vector<std::string> environment = {}) {
   environment.push_back("TMPDIR=" + c.temp);
   if (environment.size() == 1) environment.push_back("SDL_AUDIODRIVER=dummy");
-  return startProgram({c.run + "/out.exe"}, c.run, environment, c.run + "/" + log);
+  return startProgram({c.run + "/out.exe"}, c.run, environment);
 }
 
 // No message of a failed step in what the copy wrote.
@@ -71,9 +75,10 @@ TEST(PackagedCopy, NamesThatLookLikePatternsArePackedAndPlayed) {
   EXPECT_EQ(listing.output.find("d1.demo.ini"), std::string::npos);
 
   REQUIRE_DISPLAY();
-  pid_t pid = startCopy(c, "play.txt");
-  EXPECT_EQ(waitProgram(pid), 0);
-  expectNoFailure(readFile(c.run + "/play.txt"));
+  StartedProgram copy = startCopy(c);
+  ProgramRun run = waitProgram(&copy, kPlaySeconds);
+  EXPECT_EQ(run.exitStatus, 0);
+  expectNoFailure(run.out + run.err);
   EXPECT_TRUE(fs::is_empty(c.temp));
 }
 
@@ -88,12 +93,13 @@ TEST(PackagedCopy, TwoCopiesAtOnceBesideForeignDirectories) {
   if (geteuid() == 0) ASSERT_EQ(chown((c.temp + "/TheDemoExtractDir.1").c_str(), 12345, 12345), 0);
   fs::create_directory_symlink(elsewhere, c.temp + "/TheDemoExtractDir.2");
 
-  pid_t first = startCopy(c, "first.txt");
-  pid_t second = startCopy(c, "second.txt");
-  EXPECT_EQ(waitProgram(first), 0);
-  EXPECT_EQ(waitProgram(second), 0);
-  expectNoFailure(readFile(c.run + "/first.txt"));
-  expectNoFailure(readFile(c.run + "/second.txt"));
+  StartedProgram first = startCopy(c);
+  StartedProgram second = startCopy(c);
+  for (StartedProgram* copy : {&first, &second}) {
+    ProgramRun run = waitProgram(copy, kPlaySeconds);
+    EXPECT_EQ(run.exitStatus, 0);
+    expectNoFailure(run.out + run.err);
+  }
   EXPECT_EQ(readFile(c.temp + "/TheDemoExtractDir.1/theirs"), "theirs");
   EXPECT_TRUE(fs::is_empty(elsewhere));
   EXPECT_EQ(std::distance(fs::directory_iterator(c.temp), fs::directory_iterator()), 2);
@@ -112,20 +118,22 @@ TEST(PackagedCopy, StopSignalsMidPlayLeaveNothingBehind) {
   names.endMs = 60000;  // plays until stopped
   Copy c = packagedCopy("copy_signal", names);
   for (int signal : {SIGTERM, SIGINT}) {
-    pid_t pid = startCopy(c, "play.txt");
-    std::string run;
-    for (int i = 0; i < 1000 && run.empty(); i++) {
+    StartedProgram copy = startCopy(c);
+    std::string directory;
+    for (int i = 0; i < 1000 && directory.empty(); i++) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      run = playingRunDirectory(c.temp);
+      directory = playingRunDirectory(c.temp);
     }
-    ASSERT_NE(run, "") << readFile(c.run + "/play.txt");
+    if (directory.empty()) kill(copy.pid, SIGKILL);
+    ASSERT_NE(directory, "") << waitProgram(&copy, kPlaySeconds).err;
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the music is unpacked: the demo plays
     auto sent = std::chrono::steady_clock::now();
-    kill(pid, signal);
-    EXPECT_EQ(waitProgram(pid), 128 + signal);  // the sender learns how it ended
+    kill(copy.pid, signal);
+    ProgramRun run = waitProgram(&copy, kPlaySeconds);
+    EXPECT_EQ(run.signal, signal);  // the sender learns how it ended
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
     EXPECT_TRUE(fs::is_empty(c.temp)) << signal;
-    expectNoFailure(readFile(c.run + "/play.txt"));
+    expectNoFailure(run.out + run.err);
   }
 }
 
@@ -159,9 +167,10 @@ TEST(PackagedCopy, EmptyMusicDirectoryPlaysTheDemosOwnMusic) {
   names.tune = readFile(sourcePath("examples/sample/music/sample-tune.mp3"));
   Copy c = packagedCopy("copy_music", names);
   std::string recording = c.run + "/recorded.raw";
-  pid_t pid = startCopy(c, "play.txt", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording});
-  ASSERT_EQ(waitProgram(pid), 0);
-  expectNoFailure(readFile(c.run + "/play.txt"));
+  StartedProgram copy = startCopy(c, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording});
+  ProgramRun run = waitProgram(&copy, kPlaySeconds);
+  ASSERT_EQ(run.exitStatus, 0);
+  expectNoFailure(run.out + run.err);
 
   const size_t rate = 44100, window = rate / 10;  // 100 ms
   std::vector<int16_t> tune = samplesOf(volq_tools::sampleTuneWav(24.5), 44);  // mono, after the header

@@ -1,18 +1,21 @@
 // Work run in a contained child: what a crash, a hang, a runaway allocation or a flood of
-// output there becomes, and that a normal answer comes back whole.
+// output there becomes, that a normal answer comes back whole, and what it prints comes out.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/contained_run.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -140,3 +143,29 @@ TEST(ContainedRun, SignalsToTheProgramAndUnwaitedChildrenChangeNothing) {
 }
 
 }  // namespace
+
+void printInChild(void*, std::string* reply) {
+  printf("child ");
+  reply->assign("done");
+}
+
+// Standard output going to a file, fully buffered as it is when piped: what the program had
+// not yet written comes out once, before the child's own lines, and those are not lost.
+TEST(ContainedRun, WhatTheChildPrintsComesOutOnceInOrder) {
+  std::string path = scratchDirectory("contained_run_stdout") + "/out.txt";
+  fflush(stdout);
+  int saved = dup(1);
+  int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file, 0);
+  dup2(file, 1);
+  close(file);
+  printf("parent ");
+  std::string reply;
+  ContainedOutcome outcome = runContained(printInChild, nullptr, kLimits, &reply);
+  printf("after");
+  fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  EXPECT_EQ(outcome, CONTAINED_DONE);
+  EXPECT_EQ(readFile(path), "parent child after");
+}

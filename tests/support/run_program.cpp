@@ -13,16 +13,17 @@
 #include <chrono>
 #include <cstdlib>
 
-ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& directory, double seconds,
-                      const std::vector<std::string>& environment) {
-  ProgramRun run;
+StartedProgram startProgram(const std::vector<std::string>& arguments, const std::string& directory,
+                            const std::vector<std::string>& environment) {
+  StartedProgram program;
   int out[2], err[2];
-  if (arguments.empty() || pipe2(out, O_CLOEXEC) != 0) return run;
+  if (arguments.empty() || pipe2(out, O_CLOEXEC) != 0) return program;
   if (pipe2(err, O_CLOEXEC) != 0) {
     close(out[0]);
     close(out[1]);
-    return run;
+    return program;
   }
+  program.start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
@@ -41,13 +42,24 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
   if (pid < 0) {
     close(out[0]);
     close(err[0]);
-    return run;
+    return program;
   }
-  setpgid(pid, pid);  // also here, so that the kill below reaches the group whoever runs first
+  setpgid(pid, pid);  // also here, so that a kill of the group reaches it whoever runs first
+  program.pid = pid;
+  program.out = out[0];
+  program.err = err[0];
+  return program;
+}
 
-  auto start = std::chrono::steady_clock::now();
-  auto deadline = start + std::chrono::duration<double>(seconds);
-  pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+ProgramRun waitProgram(StartedProgram* program, double seconds) {
+  ProgramRun run;
+  if (program->pid < 0) return run;
+  const pid_t pid = program->pid;
+  const auto start = program->start;
+  auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+  pollfd streams[2] = {{program->out, POLLIN, 0}, {program->err, POLLIN, 0}};
+  program->out = program->err = -1;
   std::string* texts[2] = {&run.out, &run.err};
   int open = 2;
   while (open > 0) {
@@ -87,11 +99,18 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
     if (ended == 0 && std::chrono::steady_clock::now() >= deadline) run.timedOut = true;
     if (ended == 0) usleep(10000);
   }
+  program->pid = -1;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (WIFEXITED(status) && !run.timedOut) run.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.peakBytes = (uint64_t)usage.ru_maxrss * 1024;
   return run;
+}
+
+ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& directory, double seconds,
+                      const std::vector<std::string>& environment) {
+  StartedProgram program = startProgram(arguments, directory, environment);
+  return waitProgram(&program, seconds);
 }
 
 double secondsAfterMessage(const ProgramRun& run, const std::string& text) {
@@ -100,6 +119,13 @@ double secondsAfterMessage(const ProgramRun& run, const std::string& text) {
   for (const auto& arrival : run.errArrivals)
     if (arrival.first >= at + text.size()) return run.seconds - arrival.second;
   return -1;
+}
+
+int occurrences(const std::string& output, const std::string& text) {
+  int count = 0;
+  for (size_t at = output.find(text); !text.empty() && at != std::string::npos; at = output.find(text, at + text.size()))
+    ++count;
+  return count;
 }
 
 std::string volqPath() { return std::string(VOLQ_BINARY_DIR) + "/volq"; }

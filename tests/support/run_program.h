@@ -1,11 +1,20 @@
-// run_program: runs a program (the real `volq`, usually) from a test with a time limit and
-// reports how it ended, what it wrote on each stream and the most memory it held.
+// run_program: runs a program (the real `volq`, usually) from a test and reports how it ended,
+// what it wrote on each stream and the most memory it held. In one go, with a time limit:
 //
 //   ProgramRun run = runProgram({volqPath(), "d.demo.ini"}, demoDirectory, 30);
 //   EXPECT_EQ(run.exitStatus, 0) << run.err;
 //   EXPECT_LT(run.peakBytes, 2ull << 30);
+//
+// or started, acted on (a signal, a second program beside it) and then waited for:
+//
+//   StartedProgram copy = startProgram({"./out.exe"}, runDirectory);
+//   kill(copy.pid, SIGTERM);
+//   EXPECT_EQ(waitProgram(&copy, 30).signal, SIGTERM);
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -23,15 +32,33 @@ struct ProgramRun {
   std::vector<std::pair<size_t, double>> errArrivals;
 };
 
-// Runs `arguments` (the program's path first, looked up on PATH when it has no '/') in
-// `directory` with `environment` ("NAME=value") added to the test's own. After `seconds` the
-// program and everything it started are killed.
+// A program running in a process group of its own, its two streams in pipes.
+struct StartedProgram {
+  pid_t pid = -1;  // -1 when it could not be started
+  int out = -1;
+  int err = -1;
+  std::chrono::steady_clock::time_point start;
+};
+
+// Starts `arguments` (the program's path first, looked up on PATH when it has no '/') in
+// `directory` with `environment` ("NAME=value") added to the test's own.
+StartedProgram startProgram(const std::vector<std::string>& arguments, const std::string& directory,
+                            const std::vector<std::string>& environment = {});
+
+// Reads what the program writes until it ends; `seconds` after it started, the program and
+// everything it started are killed.
+ProgramRun waitProgram(StartedProgram* program, double seconds);
+
+// Starts the program and waits for it.
 ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& directory, double seconds,
                       const std::vector<std::string>& environment = {});
 
 // How long the program went on after it wrote `text` on standard error (which it writes at
 // once), or -1 when it never did.
 double secondsAfterMessage(const ProgramRun& run, const std::string& text);
+
+// How many times `text` stands in `output`.
+int occurrences(const std::string& output, const std::string& text);
 
 // The path of the built `volq`.
 std::string volqPath();
