@@ -15,8 +15,10 @@ for target in build-fuzz/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   seeds=()
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-  # Targets that work in a directory of their own still leave their findings here.
-  ( cd build-fuzz && "../$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$PWD/" \
+  # Targets that work in a directory of their own still leave their findings here. The
+  # system's own messages about broken input (hundreds of MB a minute) are not logged;
+  # libFuzzer's reports still are.
+  ( cd build-fuzz && "../$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 -artifact_prefix="$PWD/" \
       -print_final_stats=1 "../$corpus" "${seeds[@]/#/../}" > "fuzz-$name.log" 2>&1 ) &
   pids+=($!)
 done
