@@ -8,10 +8,9 @@
 #include "app/open_file_dialog.h"
 #include "app/viewer_options.h"
 #include "player/scene_directory.h"
-#include "scene/baked_access.h"
 #include "scene/baked_binary.h"
-#include "scene/iff_access.h"
-#include "scene/iff_model.h"
+#include "scene/scene_handle.h"
+#include "scene/scene_open.h"
 
 static const char CONVERT_FILTER[] = "Volq Scene (lws.ini)\0*.lws.ini\0All\0*.*\0";
 
@@ -22,16 +21,7 @@ int convertSceneToBinary(const char* path, uint32_t flags) {
   }
   // The conversion builds no engine nodes: the scene is read into its model, the cache of a
   // baked scene written, and the model released again. IFF scenes have no cache.
-  SceneHandle* handle = nullptr;
-  if (path && enterSceneDirectory(path) == 0) {
-    if (strstr(sceneName, ".lws.ini")) {
-      handle = createBakedSceneHandle(sceneName);
-      if (handle) handle->format = SCENE_FORMAT_BAKED;
-    } else if (strstr(sceneName, ".volq")) {
-      handle = createIffSceneHandle(sceneName);
-      if (handle) handle->format = SCENE_FORMAT_IFF;
-    }
-  }
+  SceneHandle* handle = path && enterSceneDirectory(path) == 0 ? openSceneHandle(sceneName) : nullptr;
   if (!handle) {
     messageBoxf("Failed to load scene");
     return -1;
@@ -43,8 +33,6 @@ int convertSceneToBinary(const char* path, uint32_t flags) {
       messageBoxf("Failed to save scene to binary %s", cacheName);
     }
   }
-  if (handle->format == SCENE_FORMAT_BAKED) freeBakedScene(static_cast<BakedScene*>(handle->model));
-  else freeIffScene(static_cast<IffScene*>(handle->model));
-  freeSceneHandle(handle);
+  closeSceneHandle(handle);
   return 0;
 }

@@ -14,11 +14,9 @@
 #include "runtime/object_surfaces.h"
 #include "runtime/objects.h"
 #include "runtime/scene_evaluation.h"
-#include "scene/baked_access.h"
 #include "scene/baked_binary.h"
-#include "scene/iff_access.h"
-#include "scene/iff_model.h"
 #include "scene/scene_handle.h"
+#include "scene/scene_open.h"
 
 using namespace irr;
 
@@ -34,28 +32,6 @@ static void reportItemsPastList(int32_t count, int32_t held, int32_t base) {
 static SceneSlot* loadedSlot(int32_t slot) {
   SceneSlot* s = getSceneSlot(slot);
   return s && s->loaded && s->scene ? s : nullptr;
-}
-
-// The handle of the reader the path names, with its format recorded; none for other paths.
-static SceneHandle* openSceneHandle(const char* path) {
-  SceneHandle* handle = nullptr;
-  if (strstr(path, ".lws.ini")) {
-    handle = createBakedSceneHandle(path);
-    if (handle) handle->format = SCENE_FORMAT_BAKED;
-  } else if (strstr(path, ".volq")) {
-    handle = createIffSceneHandle(path);
-    if (handle) handle->format = SCENE_FORMAT_IFF;
-  }
-  return handle;
-}
-
-static void freeSceneByFormat(SceneHandle* handle) {
-  if (handle->format == SCENE_FORMAT_IFF) {
-    freeIffScene(static_cast<IffScene*>(handle->model));
-  } else {
-    freeBakedScene(static_cast<BakedScene*>(handle->model));
-  }
-  freeSceneHandle(handle);
 }
 
 static void loadSlotObject(SceneSlot* s, int32_t i) {
@@ -174,7 +150,7 @@ void unloadSceneSlot(int32_t slot) {
     for (int32_t i = 0; i < slotLightCount(s); i++) removeLight(s->lightBase + i);
   }
   for (int32_t i = 0; i < slotEmitterCount(s); i++) removeFxEmitter(s->emitterBase + i);
-  freeSceneByFormat(s->scene);
+  closeSceneHandle(s->scene);
   s->loaded = 0;
   s->scene = nullptr;
 }
