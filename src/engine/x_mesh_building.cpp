@@ -107,37 +107,56 @@ void CXMeshFileLoader::buildMesh(SXMesh& mesh) {
     for (u32 t = 0; t < triangleCount; ++t) mesh.TriangleMaterials[t] = 0;
   }
 
-  // A triangle naming a vertex or material that does not exist is left out.
+  // A triangle naming a vertex or material that does not exist is left out: below, its
+  // material becomes NO_MATERIAL, so that the passes after the first know it at once.
+  const u32 NO_MATERIAL = 0xFFFFFFFFu;
   const u32 fileVertexCount = mesh.Vertices.size();
-  core::array<bool> usable;
-  usable.set_used(triangleCount);
-  for (u32 t = 0; t < triangleCount; ++t) {
-    const u32* corner = &mesh.Indices[3 * t];
-    usable[t] = t < mesh.TriangleMaterials.size() && mesh.TriangleMaterials[t] < mesh.Buffers.size() &&
-                corner[0] < fileVertexCount && corner[1] < fileVertexCount &&
-                corner[2] < fileVertexCount;
-  }
+  const u32 bufferCount = mesh.Buffers.size();
+  const u32 materialCount = core::min_(mesh.TriangleMaterials.size(), triangleCount);
+  u32* const materials = mesh.TriangleMaterials.pointer();
+  u32* const corners = mesh.Indices.pointer();
+  const auto usable = [&](u32 t) {
+    const u32* corner = &corners[3 * t];
+    return materials[t] < bufferCount && corner[0] < fileVertexCount && corner[1] < fileVertexCount &&
+           corner[2] < fileVertexCount;
+  };
 
-  if (!mesh.VertexColorsRead) {
-    for (u32 t = 0; t < triangleCount; ++t) {
-      if (!usable[t]) continue;
-      const video::SColor color = mesh.Buffers[mesh.TriangleMaterials[t]]->Material.DiffuseColor;
-      for (u32 c = 0; c < 3; ++c) mesh.Vertices[mesh.Indices[3 * t + c]].Color = color;
+  // Vertices take their triangle's material colour (the last triangle's where several claim
+  // one) before any is copied below. With one material, the pass over the vertices below does.
+  if (!mesh.VertexColorsRead && bufferCount > 1) {
+    for (u32 t = 0; t < materialCount; ++t) {
+      if (!usable(t)) continue;
+      const video::SColor color = mesh.Buffers[materials[t]]->Material.DiffuseColor;
+      for (u32 c = 0; c < 3; ++c) mesh.Vertices[corners[3 * t + c]].Color = color;
     }
   }
 
   // Each vertex goes to the buffer of the first triangle that claims it; a triangle of another
-  // material gets a copy.
+  // material gets a copy. Triangles are counted per buffer on the way, a run of one material
+  // at a time (the counters would otherwise wait on each other).
   core::array<s32> vertexBuffer;
   vertexBuffer.set_used(fileVertexCount);
   for (u32 i = 0; i < fileVertexCount; ++i) vertexBuffer[i] = -1;
+  core::array<u32> triangles;
+  triangles.set_used(bufferCount);
+  for (u32 b = 0; b < bufferCount; ++b) triangles[b] = 0;
   bool duplicateLogged = false;
-  for (u32 t = 0; t < triangleCount; ++t) {
-    if (!usable[t]) continue;
-    const s32 material = (s32)mesh.TriangleMaterials[t];
+  u32 runMaterial = 0, runLength = 0;
+  for (u32 t = 0; t < materialCount; ++t) {
+    if (!usable(t)) {
+      materials[t] = NO_MATERIAL;
+      continue;
+    }
+    const u32 material = materials[t];
+    if (material != runMaterial) {
+      triangles[runMaterial] += runLength;
+      runMaterial = material;
+      runLength = 0;
+    }
+    ++runLength;
     for (u32 c = 0; c < 3; ++c) {
-      u32 vertex = mesh.Indices[3 * t + c];
-      if (vertexBuffer[vertex] != -1 && vertexBuffer[vertex] != material) {
+      u32 vertex = corners[3 * t + c];
+      if (vertexBuffer[vertex] != -1 && vertexBuffer[vertex] != (s32)material) {
         if (!duplicateLogged) {
           warn("X loader", "Duplicated vertex, animation might be corrupted.");
           duplicateLogged = true;
@@ -146,29 +165,41 @@ void CXMeshFileLoader::buildMesh(SXMesh& mesh) {
         mesh.Vertices.push_back(copy);
         vertexBuffer.push_back(-1);
         vertex = mesh.Vertices.size() - 1;
-        mesh.Indices[3 * t + c] = vertex;
+        corners[3 * t + c] = vertex;
       }
-      vertexBuffer[vertex] = material;
+      vertexBuffer[vertex] = (s32)material;
     }
+  }
+  if (runLength > 0) triangles[runMaterial] += runLength;
+  if (!mesh.VertexColorsRead && bufferCount == 1) {
+    const video::SColor color = mesh.Buffers[0]->Material.DiffuseColor;
+    for (u32 i = 0; i < fileVertexCount; ++i)
+      if (vertexBuffer[i] == 0) mesh.Vertices[i].Color = color;
   }
 
   core::array<u32> vertexInBuffer;
   if (triangleCount > 0) {
     core::array<u32> counts;
-    counts.set_used(mesh.Buffers.size());
-    core::array<u32> triangles;
-    triangles.set_used(mesh.Buffers.size());
-    for (u32 b = 0; b < counts.size(); ++b) counts[b] = triangles[b] = 0;
-    for (u32 i = 0; i < vertexBuffer.size(); ++i)
-      if (vertexBuffer[i] != -1) ++counts[vertexBuffer[i]];
-    for (u32 t = 0; t < triangleCount; ++t)
-      if (usable[t]) ++triangles[mesh.TriangleMaterials[t]];
+    counts.set_used(bufferCount);
+    for (u32 b = 0; b < bufferCount; ++b) counts[b] = 0;
+    s32 runBuffer = -1;
+    runLength = 0;
+    for (u32 i = 0; i < vertexBuffer.size(); ++i) {
+      if (vertexBuffer[i] == runBuffer) {
+        ++runLength;
+        continue;
+      }
+      if (runBuffer != -1) counts[runBuffer] += runLength;
+      runBuffer = vertexBuffer[i];
+      runLength = 1;
+    }
+    if (runBuffer != -1) counts[runBuffer] += runLength;
 
     // Every list gets its final size first; vertices and indices are then written in place.
     // One buffer holding every vertex in order takes the vertex list as it is.
     const bool twoCoords = !mesh.SecondTexCoords.empty();
-    const bool whole = !twoCoords && mesh.Buffers.size() == 1 && counts[0] == mesh.Vertices.size();
-    for (u32 b = 0; b < mesh.Buffers.size(); ++b) {
+    const bool whole = !twoCoords && bufferCount == 1 && counts[0] == mesh.Vertices.size();
+    for (u32 b = 0; b < bufferCount; ++b) {
       SSkinMeshBuffer* buffer = mesh.Buffers[b];
       if (whole) {
         buffer->Vertices_Standard.swap(mesh.Vertices);
@@ -206,12 +237,19 @@ void CXMeshFileLoader::buildMesh(SXMesh& mesh) {
       }
     }
 
-    for (u32 t = 0; t < triangleCount; ++t) {
-      if (!usable[t]) continue;
-      const u32 material = mesh.TriangleMaterials[t];
-      u16* indices = mesh.Buffers[material]->Indices.pointer() + triangles[material];
-      triangles[material] += 3;
-      for (u32 c = 0; c < 3; ++c) indices[c] = (u16)vertexInBuffer[mesh.Indices[3 * t + c]];
+    // Indices in each buffer, in triangle order, written a run of one material at a time.
+    u32 current = NO_MATERIAL;
+    u16* indices = 0;
+    for (u32 t = 0; t < materialCount; ++t) {
+      const u32 material = materials[t];
+      if (material == NO_MATERIAL) continue;
+      if (material != current) {
+        if (current != NO_MATERIAL) triangles[current] = (u32)(indices - mesh.Buffers[current]->Indices.pointer());
+        current = material;
+        indices = mesh.Buffers[material]->Indices.pointer() + triangles[material];
+      }
+      for (u32 c = 0; c < 3; ++c) indices[c] = (u16)vertexInBuffer[corners[3 * t + c]];
+      indices += 3;
     }
   }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "scene/iff_run_index.h"
+#include "scene/surface_records.h"
 
 namespace {
 
@@ -175,6 +176,10 @@ int bindIffChannels(IffScene* scene) {
     ChannelGroupNode* soGroup = findSubgroup(surfaces, so->name);
     if (!soGroup) continue;
     for (int32_t s = 0; s < so->surfaceCount; ++s) bindSurfaceChannels(soGroup, &so->surfaces[s]);
+  }
+  for (int32_t i = 0; i < scene->sceneObjectCount; ++i) {
+    IffSceneObject* so = &scene->sceneObjects[i];
+    for (int32_t s = 0; s < so->surfaceCount; ++s) markEmptySurfaceSlots(&so->surfaces[s]);
   }
   for (int32_t i = 0; i < scene->emitterCount; ++i) {
     IffEmitter* emitter = &scene->emitters[i];

@@ -123,6 +123,7 @@ struct IffSurface {
   IffShaderParam* shaderParams;
   ChannelGroupNode* nodesGroup;
   ChannelGroupNode* surfaceGroup;
+  uint64_t emptySlots;  // bit n: slot n carries nothing; noted when the channels are bound
 };
 
 struct IffSceneObject {

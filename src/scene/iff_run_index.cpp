@@ -6,6 +6,11 @@
 // gives; the frame's run is the first kept run that reaches above the frame. Buckets of
 // 2^shift frames, no more than the kept runs, each name the run of their first frame: most
 // look-ups end there, the others search the few runs that end inside the bucket.
+//
+// Playback reads every channel frame after frame: each channel keeps a copy of the run it was
+// read from last, and the frames it holds, so that most reads look at that copy alone. Channels
+// are kept in file order and found through a directory of the image's pages; a scene's items
+// read their channels in file order, so the one after the channel found last is tried first.
 #include "scene/iff_run_index.h"
 
 #include <cstdlib>
@@ -34,21 +39,26 @@ struct IndexedRun {
   uint32_t place;  // a "VDAT": offset of its first value; else TAG_CONSTANT or TAG_FOREIGN
 };
 
-// One channel; a table slot whose valsOffset is 0 is empty.
+// One channel.
 struct IndexedChannel {
   uint32_t valsOffset;
-  uint32_t end;          // end of its "VALS" body
   uint32_t firstBucket;  // bucketCount buckets and one more: the channel's last run
   uint32_t bucketCount;  // 0: the channel reads 0.0 at every frame
   uint32_t shift;        // bucket b holds the frames from b << shift below (b + 1) << shift
+  int32_t from;          // the run read last holds frames from .. last.reach - 1 (none at first)
+  IndexedRun last;
 };
+
+// The smallest directory: one page and its end.
+const size_t MIN_DIRECTORY = 2 * sizeof(uint32_t);
 
 }  // namespace
 
 struct IffRunIndex {
   const MemoryStream* stream;
+  const uint8_t* image;  // the stream's image, which stays where it is while the scene lives
   size_t room;  // bytes the index may still take
-  // Noted while the file is read, in file order.
+  // Noted while the file is read, in file order (so by rising valsOffset).
   IndexedChannel* channels;
   uint32_t channelCount;
   IndexedRun* runs;
@@ -57,9 +67,14 @@ struct IffRunIndex {
   uint32_t bucketCount;
   uint32_t pending;  // a body the reader is walking, noted once it has (its bytes are at hand then)
   bool full;        // the budget is used up: later channels are walked
-  // The table that finds a channel, made when the channels are bound.
-  IndexedChannel* slots;
-  uint32_t slotMask, hashShift;
+  bool finished;    // no more channels are noted
+  // Made when the channels are bound: page p of the image (bytes p << pageShift onwards) holds
+  // the bodies of channels directory[p] .. directory[p + 1] - 1.
+  uint32_t* directory;
+  uint32_t pageCount, pageShift;
+  // The channel after the one found last: most often the one asked for next, since an item's
+  // channels lie in a row in the file and are sampled in that order.
+  uint32_t next;
 };
 
 namespace {
@@ -101,7 +116,7 @@ enum KeepResult { KEPT, NO_ROOM, NOT_INDEXED };
 // Keeps the runs of the body at `valsOffset` (`n` bytes) that can stop the walk, walking it as
 // the value reader does.
 KeepResult keepRuns(IffRunIndex* index, uint32_t valsOffset, uint32_t n) {
-  const uint8_t* image = index->stream->state->image;
+  const uint8_t* image = index->image;
   IndexedRun* const first = index->runs + index->runCount;
   IndexedRun* const room = first + index->room / sizeof(IndexedRun);
   IndexedRun* kept = first;
@@ -156,6 +171,13 @@ bool makeBuckets(IffRunIndex* index, IndexedChannel* channel, uint32_t firstRun)
   return true;
 }
 
+// What frame k of a run of another id reads (it prints a line).
+__attribute__((noinline)) float foreignValue(const IffRunIndex* index, const IndexedChannel* channel,
+                                             const IndexedRun& run, int32_t k) {
+  const uint32_t end = channel->valsOffset + imageU16(index->stream, channel->valsOffset - 2);
+  return iffRunValue(index->stream, run.word, end, 0, k);
+}
+
 // The value of frame k in a run that holds it; a "VDAT"'s values were checked to lie inside
 // it and its body.
 inline float runValue(const IffRunIndex* index, const IndexedChannel* channel, const IndexedRun& run, int32_t k) {
@@ -163,25 +185,26 @@ inline float runValue(const IffRunIndex* index, const IndexedChannel* channel, c
   if (run.place == TAG_CONSTANT) {
     bits = run.word;
   } else if (run.place == TAG_FOREIGN) {
-    return iffRunValue(index->stream, run.word, channel->end, 0, k);
+    return foreignValue(index, channel, run, k);
   } else {
     // The walk's frame k - base, counted round the u32 range, may lie outside the run's values.
     const uint32_t i = uint32_t(k) - run.word;
     if (i >= uint32_t(run.reach) - run.word) return 0.0f;
-    bits = iffBigU32(index->stream->state->image + run.place + 4 * i);
+    bits = iffBigU32(index->image + run.place + 4 * i);
   }
   float value;
   memcpy(&value, &bits, 4);
   return value;
 }
 
-// The kept run that holds frame k, which lies in bucket b but past the bucket's own run; or
-// nullptr when the channel ends before k. The answer lies up to the run of the next bucket's
-// first frame (which reaches past k), or, in the last bucket, the channel's last run.
-const IndexedRun* searchBucket(const IffRunIndex* index, const IndexedChannel* channel, uint32_t b, int32_t k) {
-  const uint32_t* bucket = &index->buckets[channel->firstBucket + b];
+// The place in `runs` of the kept run that holds frame k, which lies in bucket b but past the
+// bucket's own run; or NO_RUN when the channel ends before k. The answer lies up to the run of
+// the next bucket's first frame (which reaches past k), or, in the last bucket, the channel's
+// last run.
+const uint32_t NO_RUN = 0xFFFFFFFFu;
+uint32_t searchBucket(const IffRunIndex* index, const uint32_t* bucket, int32_t k) {
   uint32_t lo = bucket[0] + 1, hi = bucket[1];
-  if (lo > hi) return nullptr;
+  if (lo > hi) return NO_RUN;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
     if (index->runs[mid].reach > k)
@@ -189,30 +212,56 @@ const IndexedRun* searchBucket(const IffRunIndex* index, const IndexedChannel* c
     else
       lo = mid + 1;
   }
-  return index->runs[lo].reach > k ? &index->runs[lo] : nullptr;
+  return index->runs[lo].reach > k ? lo : NO_RUN;
 }
 
-// The kept run that holds frame k (>= 0), or nullptr when the channel ends before it.
-inline const IndexedRun* runHolding(const IffRunIndex* index, const IndexedChannel* channel, int32_t k) {
+// The kept run of `channel` that holds frame k (>= 0), found through the buckets and kept as the
+// channel's last run; nullptr when the channel ends before k.
+__attribute__((noinline)) const IndexedRun* findRun(const IffRunIndex* index, IndexedChannel* channel, int32_t k) {
   const uint32_t b = uint32_t(k) >> channel->shift;
   if (b >= channel->bucketCount) return nullptr;
-  const IndexedRun* run = &index->runs[index->buckets[channel->firstBucket + b]];
-  return run->reach > k ? run : searchBucket(index, channel, b, k);
+  const uint32_t* bucket = &index->buckets[channel->firstBucket + b];
+  const uint32_t at = index->runs[*bucket].reach > k ? *bucket : searchBucket(index, bucket, k);
+  if (at == NO_RUN) return nullptr;
+  // The run holds the frames from where the kept run before it stops.
+  channel->from = at > index->buckets[channel->firstBucket] ? index->runs[at - 1].reach : 0;
+  channel->last = index->runs[at];
+  return &channel->last;
 }
 
-// The channel's slot: its own, or the empty one where it belongs.
-inline IndexedChannel* findSlot(const IffRunIndex* index, uint32_t valsOffset) {
-  for (uint32_t i = uint32_t(valsOffset * 2654435761u) >> index->hashShift;; i = (i + 1) & index->slotMask) {
-    IndexedChannel* slot = &index->slots[i];
-    if (slot->valsOffset == valsOffset || slot->valsOffset == 0) return slot;
+// The kept run of `channel` that holds frame k (>= 0), or nullptr when the channel ends before k.
+inline const IndexedRun* runHolding(const IffRunIndex* index, IndexedChannel* channel, int32_t k) {
+  if (k >= channel->from && k < channel->last.reach) return &channel->last;
+  return findRun(index, channel, k);
+}
+
+// The indexed channel whose body starts at `valsOffset`, found through the directory; or nullptr.
+__attribute__((noinline)) IndexedChannel* searchDirectory(IffRunIndex* index, uint32_t valsOffset) {
+  const uint32_t page = valsOffset >> index->pageShift;
+  if (page >= index->pageCount) return nullptr;
+  uint32_t lo = index->directory[page], hi = index->directory[page + 1];
+  if (lo == hi) return nullptr;
+  // The last channel of the page that starts at or before valsOffset.
+  while (hi - lo > 1) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    if (index->channels[mid].valsOffset <= valsOffset)
+      lo = mid;
+    else
+      hi = mid;
   }
+  if (index->channels[lo].valsOffset != valsOffset) return nullptr;
+  index->next = lo + 1;
+  return &index->channels[lo];
 }
 
-// Table bits for `channels` channels: at most half the slots used.
-uint32_t tableBits(uint32_t channels) {
-  uint32_t bits = 4;
-  while (bits < 31 && (uint64_t(1) << bits) < 2 * uint64_t(channels)) ++bits;
-  return bits;
+// The indexed channel whose body starts at `valsOffset`, or nullptr.
+inline IndexedChannel* findChannel(IffRunIndex* index, uint32_t valsOffset) {
+  const uint32_t next = index->next;
+  if (next < index->channelCount && index->channels[next].valsOffset == valsOffset) {
+    index->next = next + 1;
+    return &index->channels[next];
+  }
+  return searchDirectory(index, valsOffset);
 }
 
 }  // namespace
@@ -222,7 +271,9 @@ IffRunIndex* createIffRunIndex(const MemoryStream* stream) {
   IffRunIndex* index = static_cast<IffRunIndex*>(calloc(1, sizeof(IffRunIndex)));
   if (!index) return nullptr;
   index->stream = stream;
-  index->room = stream->state->size > MIN_BUDGET ? stream->state->size : MIN_BUDGET;
+  index->image = stream->state->image;
+  const size_t budget = stream->state->size > MIN_BUDGET ? stream->state->size : MIN_BUDGET;
+  index->room = budget - sizeof(IffRunIndex) - MIN_DIRECTORY;
   // Each array is given the whole budget once, so that it never moves while it fills; only
   // the pages written are used, and the budget bounds what they hold together.
   index->channels = static_cast<IndexedChannel*>(malloc(index->room));
@@ -245,7 +296,7 @@ void addChannel(IffRunIndex* index, uint32_t valsOffset) {
   if (n == 0 || uint64_t(valsOffset) + n > index->stream->state->size) return;
   if (!fits(index, sizeof(IndexedChannel))) return;
   IndexedChannel* channel = &index->channels[index->channelCount];
-  *channel = IndexedChannel{valsOffset, valsOffset + n, 0, 0, 0};
+  *channel = IndexedChannel{valsOffset, 0, 0, 0, 1, IndexedRun{0, 0, 0}};
   const uint32_t firstRun = index->runCount;
   const KeepResult kept = keepRuns(index, valsOffset, n);
   if (kept != KEPT || !makeBuckets(index, channel, firstRun)) {
@@ -260,38 +311,39 @@ void addChannel(IffRunIndex* index, uint32_t valsOffset) {
 }  // namespace
 
 void iffRunIndexAddValues(IffRunIndex* index, uint32_t valsOffset) {
-  if (!index || index->slots) return;
+  if (!index || index->finished) return;
   if (index->pending) addChannel(index, index->pending);
   index->pending = valsOffset;
 }
 
 void finishIffRunIndex(IffRunIndex* index) {
-  if (!index || index->slots) return;
+  if (!index || index->finished) return;
   if (index->pending) addChannel(index, index->pending);
-  // The table takes the place of the channel list; channels past the budget are walked.
-  uint32_t channels = index->channelCount;
-  size_t available = index->room + size_t(channels) * sizeof(IndexedChannel);
-  while (channels > 0 && (size_t(1) << tableBits(channels)) * sizeof(IndexedChannel) > available) {
-    --channels;
-    const IndexedChannel& dropped = index->channels[channels];
-    if (dropped.bucketCount == 0) continue;
-    const uint32_t firstRun = index->buckets[dropped.firstBucket];
-    available += size_t(index->runCount - firstRun) * sizeof(IndexedRun) +
-                 size_t(index->bucketCount - dropped.firstBucket) * sizeof(uint32_t);
-    index->runCount = firstRun;
-    index->bucketCount = dropped.firstBucket;
+  index->finished = true;
+  // About two pages per channel, fewer when the room left does not hold their directory.
+  const uint64_t size = index->stream->state->size;
+  const uint64_t wanted = index->channelCount > 0 ? 2 * uint64_t(index->channelCount) : 1;
+  const size_t room = index->room + MIN_DIRECTORY;
+  uint32_t shift = 0;
+  while ((size >> shift) + 1 > wanted || ((size >> shift) + 2) * sizeof(uint32_t) > room) ++shift;
+  const uint32_t pages = uint32_t(size >> shift) + 1;
+  index->directory = static_cast<uint32_t*>(malloc((size_t(pages) + 1) * sizeof(uint32_t)));
+  if (index->directory) {
+    index->room = room - (size_t(pages) + 1) * sizeof(uint32_t);
+    index->pageCount = pages;
+    index->pageShift = shift;
+    uint32_t c = 0;
+    for (uint32_t p = 0; p < pages; ++p) {
+      while (c < index->channelCount && index->channels[c].valsOffset < (uint64_t(p) << shift)) ++c;
+      index->directory[p] = c;
+    }
+    index->directory[pages] = index->channelCount;
+  } else {
+    index->channelCount = 0;  // every channel is walked
   }
-  const uint32_t bits = tableBits(channels);
-  index->slots = static_cast<IndexedChannel*>(calloc(size_t(1) << bits, sizeof(IndexedChannel)));
-  if (index->slots) {
-    index->slotMask = (uint32_t(1) << bits) - 1;
-    index->hashShift = 32 - bits;
-    for (uint32_t c = 0; c < channels; ++c) *findSlot(index, index->channels[c].valsOffset) = index->channels[c];
-  }
-  free(index->channels);
-  index->channels = nullptr;
-  index->channelCount = 0;
   // Gives back what the arrays did not use.
+  if (void* channels = realloc(index->channels, size_t(index->channelCount) * sizeof(IndexedChannel) + 1))
+    index->channels = static_cast<IndexedChannel*>(channels);
   if (void* runs = realloc(index->runs, size_t(index->runCount) * sizeof(IndexedRun) + 1))
     index->runs = static_cast<IndexedRun*>(runs);
   if (void* buckets = realloc(index->buckets, size_t(index->bucketCount) * sizeof(uint32_t) + 1))
@@ -301,7 +353,7 @@ void finishIffRunIndex(IffRunIndex* index) {
 void freeIffRunIndex(IffRunIndex* index) {
   if (!index) return;
   free(index->channels);
-  free(index->slots);
+  free(index->directory);
   free(index->runs);
   free(index->buckets);
   free(index);
@@ -309,27 +361,34 @@ void freeIffRunIndex(IffRunIndex* index) {
 
 size_t iffRunIndexBytes(const IffRunIndex* index) {
   if (!index) return 0;
-  const size_t table = index->slots ? (size_t(index->slotMask) + 1) * sizeof(IndexedChannel) : 0;
-  return sizeof(IffRunIndex) + table + size_t(index->channelCount) * sizeof(IndexedChannel) +
+  const size_t directory = index->directory ? (size_t(index->pageCount) + 1) * sizeof(uint32_t) : 0;
+  return sizeof(IffRunIndex) + directory + size_t(index->channelCount) * sizeof(IndexedChannel) +
          size_t(index->runCount) * sizeof(IndexedRun) + size_t(index->bucketCount) * sizeof(uint32_t);
 }
 
 void iffIndexedPair(const IffScene* scene, uint32_t channel, int32_t k0, int32_t k1, float* v0, float* v1) {
-  const IffRunIndex* index = scene->runIndex;
-  const IndexedChannel* c =
-      index && index->slots && channel >= 2 && k0 >= 0 && k1 >= k0 ? findSlot(index, channel) : nullptr;
-  if (!c || c->valsOffset == 0) {
+  // Channels are never at offsets below 2, and the directory holds none when it could not be made.
+  IffRunIndex* index = scene->runIndex;
+  IndexedChannel* c = index && index->finished && k0 >= 0 && k1 >= k0 ? findChannel(index, channel) : nullptr;
+  if (!c) {
     iffValsPair(scene->stream, channel, k0, k1, v0, v1);
     return;
   }
-  *v0 = *v1 = 0.0f;
   const IndexedRun* run0 = runHolding(index, c, k0);
-  if (!run0) return;
-  *v0 = runValue(index, c, *run0, k0);
-  if (k1 == k0) {
-    *v1 = *v0;
+  if (!run0) {
+    *v0 = *v1 = 0.0f;
     return;
   }
-  const IndexedRun* run1 = run0->reach > k1 ? run0 : runHolding(index, c, k1);
-  if (run1) *v1 = runValue(index, c, *run1, k1);
+  const float value0 = runValue(index, c, *run0, k0);
+  *v0 = value0;
+  if (k1 == k0) {
+    *v1 = value0;
+    return;
+  }
+  if (k1 < run0->reach) {
+    *v1 = runValue(index, c, *run0, k1);
+    return;
+  }
+  const IndexedRun* run1 = findRun(index, c, k1);
+  *v1 = run1 ? runValue(index, c, *run1, k1) : 0.0f;
 }

@@ -1,8 +1,9 @@
 // iff_run_index: an index of the runs of every channel of an IFF scene, so that a channel's
 // value at a frame is found in constant time wherever the frame lies in the scene, instead of
 // by a walk from the channel's first run. A channel's runs are noted right after the reader
-// has walked them (their bytes are at hand then), and the table that finds a channel is made
-// when the channels are bound. It gives the walk's values bit for bit (odd and foreign runs included).
+// has walked them (their bytes are at hand then), and the directory that finds a channel is made
+// when the channels are bound. It gives the walk's values bit for bit (odd and foreign runs
+// included). Reading a channel notes the run it came from, for the next frame's read.
 // It takes no more bytes than the file image (or 64 KiB for smaller files): channels past that,
 // and offsets that are no channel, keep the walk. Needs: iff_values, memory_stream.
 #pragma once
@@ -23,7 +24,7 @@ IffRunIndex* createIffRunIndex(const MemoryStream* stream);
 // noted after the reader has walked them (at the next body, or when the index is finished).
 void iffRunIndexAddValues(IffRunIndex* index, uint32_t valsOffset);
 
-// Makes the table that finds each channel; the index answers only once this has run.
+// Makes the directory that finds each channel; the index answers only once this has run.
 void finishIffRunIndex(IffRunIndex* index);
 
 void freeIffRunIndex(IffRunIndex* index);

@@ -3,18 +3,11 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "scene/iff_run_index.h"
 
 namespace {
-
-// The interpolation of one channel at a frame position.
-float blend(const IffScene* scene, IffChannelRef channel, IffFramePosition p) {
-  float v0, v1;
-  iffIndexedPair(scene, channel, p.i0, p.i1, &v0, &v1);
-  float rest = 1.0f - p.frac;
-  return float(v1 * p.frac + rest * v0);
-}
 
 // Both rotation samples of three channels in degrees.
 void rotationSamples(const IffScene* scene, const IffChannelRef* channels, IffFramePosition p, float* a, float* b) {
@@ -64,13 +57,24 @@ IffFramePosition iffFrameIndex(const IffScene* scene, float t) {
   return p;
 }
 
+float iffScalarAtFrame(const IffScene* scene, IffChannelRef channel, IffFramePosition p) {
+  float v0, v1;
+  iffIndexedPair(scene, channel, p.i0, p.i1, &v0, &v1);
+  float rest = 1.0f - p.frac;
+  return float(v1 * p.frac + rest * v0);
+}
+
+SceneVector iffVectorAtFrame(const IffScene* scene, const IffChannelRef* channels, IffFramePosition p) {
+  return SceneVector{iffScalarAtFrame(scene, channels[0], p), iffScalarAtFrame(scene, channels[1], p),
+                     iffScalarAtFrame(scene, channels[2], p)};
+}
+
 float iffScalarAt(const IffScene* scene, IffChannelRef channel, float t) {
-  return blend(scene, channel, iffFrameIndex(scene, t));
+  return iffScalarAtFrame(scene, channel, iffFrameIndex(scene, t));
 }
 
 SceneVector iffVectorAt(const IffScene* scene, const IffChannelRef* channels, float t) {
-  IffFramePosition p = iffFrameIndex(scene, t);
-  return SceneVector{blend(scene, channels[0], p), blend(scene, channels[1], p), blend(scene, channels[2], p)};
+  return iffVectorAtFrame(scene, channels, iffFrameIndex(scene, t));
 }
 
 SceneVector iffRotationXyzAt(const IffScene* scene, const IffChannelRef* channels, float t) {
@@ -89,6 +93,8 @@ SceneVector iffRotationAt(const IffScene* scene, const IffChannelRef* channels, 
 
 SceneVector interpolateRotationHpb(float h0, float p0, float b0, float h1, float p1, float b1, float fraction) {
   Quaternion q0 = eulerDegToQuat(h0, p0, b0);
-  Quaternion q1 = eulerDegToQuat(h1, p1, b1);
+  // An item that holds still has the same angles, bit for bit, at both frames.
+  const float a[3] = {h0, p0, b0}, b[3] = {h1, p1, b1};
+  Quaternion q1 = memcmp(a, b, sizeof a) == 0 ? q0 : eulerDegToQuat(h1, p1, b1);
   return quatToEulerDegPlain(quatSlerp(q0, q1, fraction));
 }

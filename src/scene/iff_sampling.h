@@ -22,6 +22,9 @@ IffFramePosition iffFrameIndex(const IffScene* scene, float t);
 
 float iffScalarAt(const IffScene* scene, IffChannelRef channel, float t);
 SceneVector iffVectorAt(const IffScene* scene, const IffChannelRef* channels, float t);
+// The same at a frame position worked out once for many channels of one time.
+float iffScalarAtFrame(const IffScene* scene, IffChannelRef channel, IffFramePosition p);
+SceneVector iffVectorAtFrame(const IffScene* scene, const IffChannelRef* channels, IffFramePosition p);
 // Channels heading, pitch, bank; results in degrees (parameter code 5 and code 25).
 SceneVector iffRotationXyzAt(const IffScene* scene, const IffChannelRef* channels, float t);
 SceneVector iffRotationAt(const IffScene* scene, const IffChannelRef* channels, float t);

@@ -59,3 +59,7 @@ void evalSurfaceSlot(const IffScene* scene, const IffSurfaceSlot* modelSlot, Sur
 
 // The shader file, entry names and parameter values of one record at time t.
 void fillSurfaceShaderPart(const IffScene* scene, const IffSurface* surface, SurfaceRecord* record, float t);
+
+// Notes which slots of a bound surface carry nothing (no value, channel or texture), so that
+// fills write their zeros without reading them.
+void markEmptySurfaceSlots(IffSurface* surface);

@@ -89,6 +89,52 @@ TEST(XMesh, MaterialListIndicesCoverTheFacesTheyDoNotName) {
   }
 }
 
+// Without vertex colours a vertex takes the diffuse colour of the last triangle that uses it,
+// and a vertex copied into a second material's buffer carries that colour too: red triangle
+// 0,1,2 then blue triangle 0,2,3 leave vertices 0 and 2 blue in both buffers. With one
+// material, every vertex a triangle uses takes its colour (and vertex 4, used by none, is left
+// out of the buffer).
+TEST(XMesh, VerticesTakeTheColourOfTheLastTriangleUsingThem) {
+  const std::string red = " Material { 1.0;0.0;0.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }";
+  const std::string blue = " Material { 0.0;0.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }";
+  const std::string square = "Mesh { 5; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 1.0;1.0;0.0;, 0.0;1.0;0.0;, 9.0;9.0;0.0;;";
+  const video::SColor r(255, 255, 0, 0), b(255, 0, 0, 255);
+  const struct {
+    const char* what;
+    std::string body;
+    std::vector<std::vector<video::SColor>> buffers;  // each buffer's vertex colours, in order
+  } cases[] = {
+      {"two materials", square + " 2; 3;0,1,2;, 3;0,2,3;; MeshMaterialList { 2; 2; 0, 1;;" + red + blue + " } }",
+       {{b, r, b}, {b, b, b}}},
+      {"one material", square + " 2; 3;0,1,2;, 3;0,2,3;; MeshMaterialList { 1; 1; 0;;" + red + " } }",
+       {{r, r, r, r}}},
+  };
+  IrrlichtDevice* engine = createEngineOnlyDevice();
+  for (const auto& c : cases) {
+    for (bool binary : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (binary ? " binary" : " text"));
+      Loaded loaded(c.body, binary);
+      ASSERT_NE(loaded.mesh, nullptr);
+      scene::ISkinnedMesh* engines = loadWithEnginesLoader(engine, binary ? xBinary(c.body) : xText(c.body));
+      ASSERT_NE(engines, nullptr);
+      ASSERT_EQ(loaded.mesh->getMeshBufferCount(), c.buffers.size());
+      ASSERT_EQ(engines->getMeshBufferCount(), c.buffers.size());
+      for (u32 k = 0; k < c.buffers.size(); ++k) {
+        scene::IMeshBuffer* ours = loaded.mesh->getMeshBuffer(k);
+        scene::IMeshBuffer* theirs = engines->getMeshBuffer(k);
+        ASSERT_EQ(ours->getVertexCount(), c.buffers[k].size()) << k;
+        ASSERT_EQ(theirs->getVertexCount(), c.buffers[k].size()) << k;
+        for (u32 i = 0; i < c.buffers[k].size(); ++i) {
+          EXPECT_EQ(static_cast<video::S3DVertex*>(ours->getVertices())[i].Color, c.buffers[k][i]) << k << " " << i;
+          EXPECT_EQ(static_cast<video::S3DVertex*>(theirs->getVertices())[i].Color, c.buffers[k][i]) << k << " " << i;
+        }
+      }
+      engines->drop();
+    }
+  }
+  engine->drop();
+}
+
 TEST(XMesh, ObjectFailuresEndTheReadingWithTheirMessage) {
   const std::string later = " Mesh { " + std::string(kTriangle) + " }";
   const struct {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "iff_sample_scene.h"
 #include "iff_test_support.h"
@@ -81,6 +82,23 @@ void expectSameAtEveryFrame(const IffScene* m, IffChannelRef channel, const std:
     pairs.push_back({k, k - 1});
   }
   expectSamePairs(m, channel, pairs, what);
+}
+
+// The pairs of expectSameAtEveryFrame's first frames read backwards and in a scrambled order, as
+// a viewer winding back or jumping reads them: each read may start from the run read before it.
+void expectSameInAnyOrder(const IffScene* m, IffChannelRef channel, const std::string& what) {
+  std::vector<FramePair> backwards, scrambled;
+  for (int32_t k = 330; k >= -2; --k) {
+    backwards.push_back({k, k + 1});
+    backwards.push_back({k, k});
+  }
+  std::mt19937 random(7);
+  for (int i = 0; i < 2000; ++i) {
+    const int32_t k = int32_t(random() % 340) - 3;
+    scrambled.push_back({k, k + int32_t(random() % 3)});
+  }
+  expectSamePairs(m, channel, backwards, what + ", backwards");
+  expectSamePairs(m, channel, scrambled, what + ", scrambled");
 }
 
 // Every entry of the access table at time t, as floats.
@@ -206,6 +224,7 @@ TEST(IffRunIndex, GivesTheWalksValuesAndLinesForOddRuns) {
     ASSERT_NE(m, nullptr);
     ASSERT_NE(m->runIndex, nullptr);
     expectSameAtEveryFrame(m, m->groups[0].channels[0].valsOffset, c.what);
+    expectSameInAnyOrder(m, m->groups[0].channels[0].valsOffset, c.what);
     // Offsets that are no channel keep the walk's answer too.
     expectSameAtEveryFrame(m, m->groups[0].channels[0].valsOffset + 6, "not a channel");
     expectSamePairs(m, 0, {{0, 1}}, "no channel");
@@ -214,7 +233,8 @@ TEST(IffRunIndex, GivesTheWalksValuesAndLinesForOddRuns) {
 }
 
 // A scene of every record kind with mixed runs, sampled through every access entry at times
-// across and beyond it (between frames too): with the index and with the walk alone.
+// across and beyond it (between frames too), forward and back: with the index and with the walk
+// alone.
 TEST(IffRunIndex, EveryEntrySamplesAsTheWalkAcrossTheScene) {
   IffSampleSceneSize size;
   size.objects = 4;
@@ -231,7 +251,12 @@ TEST(IffRunIndex, EveryEntrySamplesAsTheWalkAcrossTheScene) {
   IffScene* m = static_cast<IffScene*>(h->model);
   ASSERT_NE(m->runIndex, nullptr);
   EXPECT_LE(iffRunIndexBytes(m->runIndex), bytes.size());
-  for (float t = -50.0f; t < 24000.0f; t += 7.3f) {
+  // Forward as a scene plays, then back as a viewer winds it back.
+  std::vector<float> forward, times;
+  for (float t = -50.0f; t < 24000.0f; t += 7.3f) forward.push_back(t);
+  times = forward;
+  times.insert(times.end(), forward.rbegin(), forward.rend());
+  for (float t : times) {
     std::vector<float> indexed, walked;
     sampleEntries(h, t, &indexed);
     IffRunIndex* index = m->runIndex;

@@ -92,6 +92,77 @@ TEST(SurfaceRecords, SlotsFromChannelsOrProperties) {
   closeHandle(h);
 }
 
+// Slots whose only content is a texture or a channel, with no value property: each fill writes
+// what they carry over whatever the buffer held, and the slots around them as zeros.
+TEST(SurfaceRecords, SlotsWithoutValuesCarryTheirTextureOrChannel) {
+  const struct {
+    const char* what;
+    std::function<void(IffWriter*)> props, channels;
+    int slot;
+    std::vector<float> value;  // the three words expected (as floats)
+    const char* texImage;
+    int32_t texProjection;
+  } cases[] = {
+      {"texture image only", [](IffWriter* w) { iffPropString(w, "BaseColor_tex_image", "grain.png"); },
+       [](IffWriter*) {}, 0, {0.0f, 0.0f, 0.0f}, "grain.png", 0},
+      {"texture projection only", [](IffWriter* w) { iffPropInt(w, "BaseColor_tex_proj", 3); }, [](IffWriter*) {},
+       0, {0.0f, 0.0f, 0.0f}, nullptr, 3},
+      {"red channel only", [](IffWriter*) {}, [](IffWriter* w) { iffChannel(w, "Color.R", {0.25f, 0.75f}); }, 0,
+       {0.5f, 0.0f, 0.0f}, nullptr, 0},
+      {"green channel only, no red", [](IffWriter*) {}, [](IffWriter* w) { iffChannel(w, "Color.G", {0.25f, 0.75f}); },
+       0, {0.0f, 0.0f, 0.0f}, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneHandle* h = surfaceScene(1, c.props, c.channels);
+    ASSERT_NE(h, nullptr);
+    for (int fill = 0; fill < 2; ++fill) {
+      fillWithSentinels(surfaceFrameBuffer, 1);
+      for (SurfaceSlot& slot : surfaceFrameBuffer[0].slots) {
+        slot.kind = 7;
+        slot.texImage = "old.png";
+        slot.texProjection = 9;
+      }
+      h->objectTable->objectSurfaces(h, 0, surfaceFrameBuffer, 0.5f);
+      const SurfaceSlot& slot = surfaceFrameBuffer[0].slots[c.slot];
+      EXPECT_EQ(slot.kind, 0);
+      for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(slot.value.f[k], c.value[k]) << k;
+      if (c.texImage)
+        EXPECT_STREQ(slot.texImage, c.texImage);
+      else
+        EXPECT_EQ(slot.texImage, nullptr);
+      EXPECT_EQ(slot.texProjection, c.texProjection);
+      for (int other : {1, 10, 38}) {
+        const SurfaceSlot& empty = surfaceFrameBuffer[0].slots[other];
+        EXPECT_EQ(empty.kind, 0) << other;
+        EXPECT_EQ(empty.value.f[0], 0.0f) << other;
+        EXPECT_EQ(empty.value.f[2], 0.0f) << other;
+        EXPECT_EQ(empty.texImage, nullptr) << other;
+        EXPECT_EQ(empty.texProjection, 0) << other;
+      }
+    }
+    closeHandle(h);
+  }
+}
+
+// A float slot's channel bound while no property named the slot: the slot keeps kind 0 and its
+// three value words, the second of which holds the channel's offset.
+TEST(SurfaceRecords, ChannelOfASlotNoPropertyNamedStaysInItsWords) {
+  SceneHandle* h = surfaceScene(1, [](IffWriter*) {}, [](IffWriter* w) { iffChannel(w, "Diffuse", {0.1f, 0.3f}); });
+  ASSERT_NE(h, nullptr);
+  const IffScene* scene = static_cast<const IffScene*>(h->model);
+  const IffChannelRef diffuse = scene->groups[0].subgroups[0].subgroups[0].channels[0].valsOffset;
+  ASSERT_NE(diffuse, 0u);
+  fillWithSentinels(surfaceFrameBuffer, 1);
+  h->objectTable->objectSurfaces(h, 0, surfaceFrameBuffer, 0.5f);
+  const SurfaceSlot& slot = surfaceFrameBuffer[0].slots[2];
+  EXPECT_EQ(slot.kind, 0);
+  EXPECT_EQ(slot.value.i[0], 0);
+  EXPECT_EQ(uint32_t(slot.value.i[1]), diffuse);
+  EXPECT_EQ(slot.value.i[2], 0);
+  closeHandle(h);
+}
+
 TEST(SurfaceRecords, IntegerSlotsTruncateTheirChannelTowardZero) {
   SceneHandle* h = surfaceScene(1, [](IffWriter*) {}, [](IffWriter* w) { iffChannel(w, "c", {2.7f, -2.7f}); });
   ASSERT_NE(h, nullptr);
