@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "scene/iff_model.h"
 #include "scene/iff_reader.h"
 #include "scene/iff_values.h"
 
@@ -366,12 +365,12 @@ size_t iffRunIndexBytes(const IffRunIndex* index) {
          size_t(index->runCount) * sizeof(IndexedRun) + size_t(index->bucketCount) * sizeof(uint32_t);
 }
 
-void iffIndexedPair(const IffScene* scene, uint32_t channel, int32_t k0, int32_t k1, float* v0, float* v1) {
+void iffIndexedPair(IffRunIndex* index, const MemoryStream* stream, uint32_t channel, int32_t k0, int32_t k1,
+                    float* v0, float* v1) {
   // Channels are never at offsets below 2, and the directory holds none when it could not be made.
-  IffRunIndex* index = scene->runIndex;
   IndexedChannel* c = index && index->finished && k0 >= 0 && k1 >= k0 ? findChannel(index, channel) : nullptr;
   if (!c) {
-    iffValsPair(scene->stream, channel, k0, k1, v0, v1);
+    iffValsPair(stream, channel, k0, k1, v0, v1);
     return;
   }
   const IndexedRun* run0 = runHolding(index, c, k0);

@@ -14,7 +14,6 @@
 #include "scene/memory_stream.h"
 
 struct IffRunIndex;
-struct IffScene;
 
 // An empty index for the scene whose image `stream` holds; nullptr when memory ran out (the
 // scene's values are then walked to).
@@ -32,5 +31,7 @@ void freeIffRunIndex(IffRunIndex* index);
 // Bytes the index holds.
 size_t iffRunIndexBytes(const IffRunIndex* index);
 
-// The values of frames k0 <= k1 of one channel (as iffValsPair), through the scene's index.
-void iffIndexedPair(const IffScene* scene, uint32_t channel, int32_t k0, int32_t k1, float* v0, float* v1);
+// The values of frames k0 <= k1 of one channel (as iffValsPair on `stream`), through `index`
+// (nullptr or unfinished: by the walk).
+void iffIndexedPair(IffRunIndex* index, const MemoryStream* stream, uint32_t channel, int32_t k0, int32_t k1,
+                    float* v0, float* v1);

@@ -13,7 +13,7 @@ namespace {
 void rotationSamples(const IffScene* scene, const IffChannelRef* channels, IffFramePosition p, float* a, float* b) {
   for (int c = 0; c < 3; ++c) {
     float v0, v1;
-    iffIndexedPair(scene, channels[c], p.i0, p.i1, &v0, &v1);
+    iffIndexedPair(scene->runIndex, scene->stream, channels[c], p.i0, p.i1, &v0, &v1);
     a[c] = float(v0 * RADIANS_TO_DEGREES);
     b[c] = float(v1 * RADIANS_TO_DEGREES);
   }
@@ -59,7 +59,7 @@ IffFramePosition iffFrameIndex(const IffScene* scene, float t) {
 
 float iffScalarAtFrame(const IffScene* scene, IffChannelRef channel, IffFramePosition p) {
   float v0, v1;
-  iffIndexedPair(scene, channel, p.i0, p.i1, &v0, &v1);
+  iffIndexedPair(scene->runIndex, scene->stream, channel, p.i0, p.i1, &v0, &v1);
   float rest = 1.0f - p.frac;
   return float(v1 * p.frac + rest * v0);
 }

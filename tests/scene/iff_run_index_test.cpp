@@ -55,7 +55,7 @@ void expectSamePairs(const IffScene* m, IffChannelRef channel, const std::vector
   std::vector<float> indexed(2 * pairs.size()), walked(2 * pairs.size());
   testing::internal::CaptureStdout();
   for (size_t i = 0; i < pairs.size(); ++i)
-    iffIndexedPair(m, channel, pairs[i].k0, pairs[i].k1, &indexed[2 * i], &indexed[2 * i + 1]);
+    iffIndexedPair(m->runIndex, m->stream, channel, pairs[i].k0, pairs[i].k1, &indexed[2 * i], &indexed[2 * i + 1]);
   const std::string indexedLines = testing::internal::GetCapturedStdout();
   testing::internal::CaptureStdout();
   for (size_t i = 0; i < pairs.size(); ++i)
@@ -291,7 +291,7 @@ TEST(IffRunIndex, StaysWithinTheFilesSize) {
     for (int32_t k = 0; k < 4002; k += 37) pairs.push_back({k, k + 1});
     expectSamePairs(m, channel, pairs, "channel " + std::to_string(c));
     float v0, v1;
-    iffIndexedPair(m, channel, 3999, 4000, &v0, &v1);
+    iffIndexedPair(m->runIndex, m->stream, channel, 3999, 4000, &v0, &v1);
     EXPECT_EQ(v0, float(c * 10000 + 3999));
     EXPECT_EQ(v1, 0.0f);
   }
