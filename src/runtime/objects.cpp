@@ -7,6 +7,7 @@
 
 #include "app/engine_singletons.h"
 #include "app/paths.h"
+#include "engine/mesh_file_loading.h"
 #include "platform/file_lookup.h"
 #include "runtime/terrain.h"
 
@@ -74,7 +75,7 @@ void loadObject(const char* path, int32_t id) {
   } else {
     char completed[OBJECT_PATH_SIZE];
     scene::IAnimatedMesh* mesh = nullptr;
-    if (completeObjectPath(path, completed, sizeof completed)) mesh = sceneManager->getMesh(completed);
+    if (completeObjectPath(path, completed, sizeof completed)) mesh = loadMeshFile(sceneManager, completed);
     if (mesh) {
       object->isStatic = mesh->getFrameCount() <= 1 ? 1 : 0;
       object->mesh = mesh;

@@ -1,6 +1,6 @@
 // Scenes that would crash or exhaust the program, played by the real program: images that the
-// engine's decoder cannot survive wherever a demo names them, and an emitter that asks for a
-// billion particles a second. It plays the demo to its end with a message for each, and its
+// engine's decoder cannot survive wherever a demo names them, a mesh file that the engine's
+// loader cannot survive, and an emitter that asks for a billion particles a second. It plays the demo to its end with a message for each, and its
 // memory stays far from the machine's.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/hostile_images.h"
+#include "support/hostile_meshes.h"
 #include "support/program_demo.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
@@ -103,6 +104,22 @@ TEST(HostileSceneProgram, ABillionParticlesASecondPlayWithOneMessage) {
   // It came while the part played, and the part played on to its end.
   EXPECT_GT(secondsAfterMessage(run, message), 2.0) << run.err;
   EXPECT_LT(run.peakBytes, 2ull << 30);
+}
+
+// An object whose mesh file is an MD2 that makes the engine's loader throw out of the program.
+TEST(HostileSceneProgram, AMeshTheEnginesLoaderCannotSurviveIsNamedAndTheDemoPlays) {
+  REQUIRE_DISPLAY();
+  std::string dir = scratchDirectory("hostile_scene_mesh");
+  std::string description = sceneHead(30) +
+                            "OBJE { NAME \"evil\" FNAM \"evil.md2\"\n"
+                            "  PRPS { PROP int numPoints 4 PROP int numPolygons 2 } }\n"
+                            "GROUP \"Volq.World:evil\" {\n"
+                            "  CHANNEL \"Position.Z\" 10 CHANNEL \"Scale.X\" 1 CHANNEL \"Scale.Y\" 1 CHANNEL \"Scale.Z\" 1 }\n";
+  ProgramRun run = playDemo(dir, description, 1000, [&] { writeTextFile(dir + "/scenes/evil.md2", crashingMd2()); });
+  const size_t at = run.err.find("evil.md2': the mesh loader ");
+  ASSERT_NE(at, std::string::npos) << run.err;
+  EXPECT_EQ(run.err.rfind("Could not load mesh '", at), run.err.rfind('\n', at) + 1) << run.err;
+  EXPECT_GT(secondsAfterMessage(run, "evil.md2': the mesh loader "), 1.4) << run.err;
 }
 
 }  // namespace

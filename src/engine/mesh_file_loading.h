@@ -1,0 +1,17 @@
+// mesh_file_loading: meshes from a user's files, through the scene manager's mesh cache.
+// A name goes to the one loader that takes it: the engine's getMesh hands a file that loader
+// refuses to the next one, so a broken ".x" our reader refused reached the engine's own .x
+// reader. The system's .x reader runs in the program; every other format is read by the
+// engine's loaders, which crash or allocate without end on broken files, so it is first read
+// once in a contained child (platform/contained_run) on a device of its own with the null
+// driver, and in the program only when that went well.
+// Needs: engine/x_mesh_file_loader (to know its own reader), platform/contained_run,
+// app/messages.
+#pragma once
+
+#include <irrlicht/irrlicht.h>
+
+// The mesh at `path` (a file found already), cached under that name; none when no loader
+// takes it or it cannot be read (the engine's line is logged), or after a message naming the
+// file when the engine's loader crashed, ran out of time or memory in the child.
+irr::scene::IAnimatedMesh* loadMeshFile(irr::scene::ISceneManager* sceneManager, const char* path);

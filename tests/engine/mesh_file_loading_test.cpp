@@ -1,0 +1,92 @@
+// Meshes from a user's files: only the loader that takes a name reads the file, and the
+// engine's own loaders read it in a contained child before the program does. Real files made
+// elsewhere (Debian's assimp test models) must load as the engine's getMesh loads them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/message_output.h"
+#include "engine/mesh_file_loading.h"
+#include "support/hostile_meshes.h"
+#include "support/test_paths.h"
+#include "x_test_support.h"
+
+using namespace irr;
+
+namespace {
+
+const std::string kModelDir = "/usr/share/assimp/models/";
+
+// Keeps the lines the engine logs through the device (its own loaders log there).
+struct LogLines : IEventReceiver {
+  bool OnEvent(const SEvent& event) override {
+    if (event.EventType == EET_LOG_TEXT_EVENT) lines.push_back(event.LogEvent.Text);
+    return true;
+  }
+  int count(const std::string& text) const {
+    int n = 0;
+    for (const std::string& line : lines) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  std::vector<std::string> lines;
+};
+
+}  // namespace
+
+// Animated and static meshes of five formats, some with textures and material files beside
+// them: the same buffers, bounds and frames as the engine's getMesh gives.
+TEST(MeshFileLoading, OtherFormatsLoadAsTheEngineLoadsThem) {
+  const char* const files[] = {"3DS/RotatingCube.3DS", "3DS/fels.3ds", "OBJ/box.obj",       "OBJ/spider.obj",
+                               "MD2/faerie.md2",       "B3D/WusonBlitz.b3d", "MS3D/jeep1.ms3d", "PLY/cube.ply"};
+  IrrlichtDevice* engine = createEngineOnlyDevice();
+  for (const char* name : files) {
+    SCOPED_TRACE(name);
+    XLoaderHarness ours;
+    const std::string path = kModelDir + name;
+    scene::IAnimatedMesh* a = loadMeshFile(ours.device->getSceneManager(), path.c_str());
+    scene::IAnimatedMesh* b = engine->getSceneManager()->getMesh(path.c_str());
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, nullptr);
+    const XMeshSummary sa = summarize(a), sb = summarize(b);
+    EXPECT_EQ(sa.buffers, sb.buffers);
+    EXPECT_EQ(sa.box.MinEdge, sb.box.MinEdge);
+    EXPECT_EQ(sa.box.MaxEdge, sb.box.MaxEdge);
+    EXPECT_EQ(sa.frames, sb.frames);
+    // A second load is the cached mesh.
+    EXPECT_EQ(loadMeshFile(ours.device->getSceneManager(), path.c_str()), a);
+  }
+  engine->drop();
+}
+
+// An MD2 whose counts make the engine's loader throw out of the program: here it is a message
+// naming the file, and the program goes on to load the next mesh.
+TEST(MeshFileLoading, ALoaderThatDiesIsNamedAndTheProgramGoesOn) {
+  const std::string dir = scratchDirectory("mesh_file_loading");
+  const std::string path = dir + "/evil.md2";
+  std::ofstream(path, std::ios::binary) << crashingMd2();
+  XLoaderHarness ours;
+  EXPECT_EQ(loadMeshFile(ours.device->getSceneManager(), path.c_str()), nullptr);
+  EXPECT_EQ(std::string(lastMessageBoxText()).rfind("Could not load mesh '" + path + "': the mesh loader ", 0), 0u)
+      << lastMessageBoxText();
+  const std::string good = kModelDir + "MD2/faerie.md2";
+  EXPECT_NE(loadMeshFile(ours.device->getSceneManager(), good.c_str()), nullptr);
+}
+
+// A ".x" the system's reader refuses is not handed on to the engine's own .x reader (the
+// engine's getMesh asks every loader that takes the name).
+TEST(MeshFileLoading, AnXFileTheReaderRefusesReachesNoOtherReader) {
+  const std::string dir = scratchDirectory("mesh_file_loading_x");
+  const std::string path = dir + "/broken.x";
+  std::ofstream(path, std::ios::binary) << "not an x file at all";
+  XLoaderHarness ours;
+  LogLines engineLog;
+  ours.device->setEventReceiver(&engineLog);
+  ours.device->getLogger()->setLogLevel(ELL_INFORMATION);
+  EXPECT_EQ(loadMeshFile(ours.device->getSceneManager(), path.c_str()), nullptr);
+  EXPECT_EQ(ours.logger->count("Not an x file, wrong header."), 1);
+  EXPECT_EQ(engineLog.count("Not an x file"), 0);
+  ours.device->setEventReceiver(nullptr);
+}
