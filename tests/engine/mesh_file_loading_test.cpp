@@ -50,11 +50,7 @@ TEST(MeshFileLoading, OtherFormatsLoadAsTheEngineLoadsThem) {
     scene::IAnimatedMesh* b = engine->getSceneManager()->getMesh(path.c_str());
     ASSERT_NE(b, nullptr);
     ASSERT_NE(a, nullptr);
-    const XMeshSummary sa = summarize(a), sb = summarize(b);
-    EXPECT_EQ(sa.buffers, sb.buffers);
-    EXPECT_EQ(sa.box.MinEdge, sb.box.MinEdge);
-    EXPECT_EQ(sa.box.MaxEdge, sb.box.MaxEdge);
-    EXPECT_EQ(sa.frames, sb.frames);
+    expectSameSummary(a, b);
     // A second load is the cached mesh.
     EXPECT_EQ(loadMeshFile(ours.device->getSceneManager(), path.c_str()), a);
   }

@@ -54,12 +54,7 @@ TEST(XRealFiles, MatchTheEnginesOwnLoader) {
     scene::IAnimatedMesh* b = both.engines;
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    const XMeshSummary sa = summarize(a), sb = summarize(b);
-    EXPECT_EQ(sa.buffers, sb.buffers);
-    EXPECT_EQ(sa.box.MinEdge, sb.box.MinEdge);
-    EXPECT_EQ(sa.box.MaxEdge, sb.box.MaxEdge);
-    EXPECT_EQ(sa.frames, sb.frames);
-    EXPECT_EQ(sa.joints, sb.joints);
+    expectSameSummary(a, b);
     EXPECT_TRUE(ours.logger->onlyWarnings);
 
     const std::vector<video::SColor> ca = firstColors(a), cb = firstColors(b);

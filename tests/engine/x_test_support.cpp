@@ -1,6 +1,8 @@
 // x_test_support: shared pieces of the .x loader tests (see x_test_support.h).
 #include "x_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include "engine/engine_additions.h"
 #include "x_writer.h"
 
@@ -84,6 +86,15 @@ XMeshSummary summarize(scene::IAnimatedMesh* mesh) {
   if (mesh->getMeshType() == scene::EAMT_SKINNED)
     summary.joints = static_cast<scene::ISkinnedMesh*>(mesh)->getJointCount();
   return summary;
+}
+
+void expectSameSummary(scene::IAnimatedMesh* a, scene::IAnimatedMesh* b) {
+  const XMeshSummary sa = summarize(a), sb = summarize(b);
+  EXPECT_EQ(sa.buffers, sb.buffers);
+  EXPECT_EQ(sa.box.MinEdge, sb.box.MinEdge);
+  EXPECT_EQ(sa.box.MaxEdge, sb.box.MaxEdge);
+  EXPECT_EQ(sa.frames, sb.frames);
+  EXPECT_EQ(sa.joints, sb.joints);
 }
 
 std::string xText(const std::string& body) { return "xof 0303txt 0032\n" + body; }

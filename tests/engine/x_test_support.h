@@ -71,6 +71,8 @@ struct XMeshSummary {
   irr::u32 joints = 0;
 };
 XMeshSummary summarize(irr::scene::IAnimatedMesh* mesh);
+// Expects the two meshes to agree on every count of their summaries.
+void expectSameSummary(irr::scene::IAnimatedMesh* a, irr::scene::IAnimatedMesh* b);
 
 // The text .x image `body` after a text header, and its binary encoding.
 std::string xText(const std::string& body);
