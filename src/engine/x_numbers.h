@@ -29,7 +29,9 @@ inline constexpr std::array<uint8_t, 256> xNumberSearch = makeXNumberSearch();
 
 // Passes over everything that cannot start a number (separators, words, line ends) and over
 // "//" and "#" comments to their line end; stops at a digit, "-" or ".", or at `end`.
-inline const char* skipToXNumber(const char* p, const char* end) {
+__attribute__((always_inline)) inline const char* skipToXNumber(const char* p, const char* end) {
+  // In lists one separator stands between two numbers.
+  if (end - p >= 2 && xNumberSearch[uint8_t(p[0])] == 0 && xNumberSearch[uint8_t(p[1])] == 1) return p + 1;
   while (p < end) {
     const uint8_t kind = xNumberSearch[uint8_t(*p)];
     if (kind == 0) {
@@ -47,7 +49,7 @@ inline const char* skipToXNumber(const char* p, const char* end) {
 
 // Up to nine digits at `p` as a number, and where they end: eight at once when eight bytes
 // are there to look at, which covers the numbers of a mesh file.
-inline const char* xNineDigits(const char* p, const char* end, uint32_t* value) {
+__attribute__((always_inline)) inline const char* xNineDigits(const char* p, const char* end, uint32_t* value) {
   // One digit alone (counts, small indices, the whole part of most floats) is the common case.
   if (end - p >= 2 && isXDigit(p[0]) && !isXDigit(p[1])) {
     *value = uint32_t(p[0] - '0');
@@ -82,19 +84,20 @@ inline const char* xNineDigits(const char* p, const char* end, uint32_t* value) 
 }
 
 // The digits after the first nine of an integer (see readXInt); `magnitude` holds the nine.
-const char* readXIntTail(const char* p, const char* end, uint32_t* magnitude);
+// Returns the new magnitude, `*at` moved past what was read.
+uint32_t readXIntTail(const char** at, const char* end, uint32_t magnitude);
 
 // The integer at `p`: an optional sign and decimal digits, whose magnitude stops growing at
 // 2147483647, the reading stopping just after the digit that passed it; negative values wrap
 // round the u32 range. Returns where the reading stopped, never past `end`.
-inline const char* readXInt(const char* p, const char* end, uint32_t* value) {
+__attribute__((always_inline)) inline const char* readXInt(const char* p, const char* end, uint32_t* value) {
   bool negative = false;
   if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
   // Nine digits cannot pass 2147483647.
   const char* digits = p;
   uint32_t magnitude;
   p = xNineDigits(p, end, &magnitude);
-  if (p - digits == 9 && p < end && isXDigit(*p)) p = readXIntTail(p, end, &magnitude);
+  if (p - digits == 9 && p < end && isXDigit(*p)) magnitude = readXIntTail(&p, end, magnitude);
   *value = negative ? 0u - magnitude : magnitude;
   return p;
 }
@@ -105,7 +108,7 @@ float readXDigitsTail(const char** at, const char* end, uint32_t whole);
 
 // A run of digits as the engine's float reader adds it up: in 32 bits while that is safe (the
 // first nine digits always are), then in float, giving up once the float overflows.
-inline float xDigits(const char** at, const char* end) {
+__attribute__((always_inline)) inline float xDigits(const char** at, const char* end) {
   const char* digits = *at;
   uint32_t whole;
   const char* p = xNineDigits(digits, end, &whole);
@@ -122,7 +125,7 @@ float xDecimalScale(size_t count);
 
 // The float at `p` as fast_atof_move reads it (a sign, digits, a "." and digits, an "e" and a
 // signed exponent); returns where the reading stopped, never past `end`.
-inline const char* readXFloat(const char* p, const char* end, float* value) {
+__attribute__((always_inline)) inline const char* readXFloat(const char* p, const char* end, float* value) {
   const bool negative = p < end && *p == '-';
   if (p < end && (*p == '-' || *p == '+')) ++p;
   float result = xDigits(&p, end);
