@@ -47,6 +47,25 @@ __attribute__((always_inline)) inline const char* skipToXNumber(const char* p, c
   return p;
 }
 
+// How many of the eight characters in `chunk` (in memory order) are leading digits, 0 to 8;
+// `digits` gets each byte minus '0'.
+inline int xLeadingDigits(uint64_t chunk, uint64_t* digits) {
+  // A byte that is no digit gets its top bit set by one of the two tests (a borrow or carry
+  // only disturbs the bytes after it).
+  *digits = chunk - 0x3030303030303030ull;
+  const uint64_t others = (*digits | (*digits + 0x7676767676767676ull)) & 0x8080808080808080ull;
+  return others ? __builtin_ctzll(others) >> 3 : 8;
+}
+
+// The value of the first `count` (1 to 8) digits of `digits` (see xLeadingDigits).
+inline uint32_t xDigitsValue(uint64_t digits, int count) {
+  // The digits moved to the high end, zeros before them, then added up in pairs, fours, eights.
+  uint64_t v = (digits << (8 * (8 - count))) & 0x0F0F0F0F0F0F0F0Full;
+  v = (v * 2561) >> 8 & 0x00FF00FF00FF00FFull;
+  v = (v * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
+  return uint32_t((v * 42949672960001ull) >> 32);
+}
+
 // Up to nine digits at `p` as a number, and where they end: eight at once when eight bytes
 // are there to look at, which covers the numbers of a mesh file.
 __attribute__((always_inline)) inline const char* xNineDigits(const char* p, const char* end, uint32_t* value) {
@@ -58,19 +77,11 @@ __attribute__((always_inline)) inline const char* xNineDigits(const char* p, con
   uint32_t number = 0;
   const char* nine = end - p > 9 ? p + 9 : end;
   if (end - p >= 8) {
-    uint64_t chunk;
+    uint64_t chunk, digits;
     memcpy(&chunk, p, 8);
-    // Byte i (the i-th character) minus '0'; a byte that is no digit gets its top bit set by
-    // one of the two tests (a borrow or carry only disturbs the bytes after it).
-    const uint64_t digits = chunk - 0x3030303030303030ull;
-    const uint64_t others = (digits | (digits + 0x7676767676767676ull)) & 0x8080808080808080ull;
-    const int count = others ? __builtin_ctzll(others) >> 3 : 8;
+    const int count = xLeadingDigits(chunk, &digits);
     if (count > 0) {
-      // The digits moved to the high end, zeros before them, then added up in pairs, fours, eights.
-      uint64_t v = (digits << (8 * (8 - count))) & 0x0F0F0F0F0F0F0F0Full;
-      v = (v * 2561) >> 8 & 0x00FF00FF00FF00FFull;
-      v = (v * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
-      number = uint32_t((v * 42949672960001ull) >> 32);
+      number = xDigitsValue(digits, count);
       p += count;
     }
     if (count < 8) {
@@ -128,7 +139,29 @@ float xDecimalScale(size_t count);
 __attribute__((always_inline)) inline const char* readXFloat(const char* p, const char* end, float* value) {
   const bool negative = p < end && *p == '-';
   if (p < end && (*p == '-' || *p == '+')) ++p;
-  float result = xDigits(&p, end);
+  float result;
+  // Fewer than eight digits on each side of the point (most floats of a file) are read eight
+  // bytes at a time, with the same arithmetic as below.
+  uint64_t chunk, whole, fraction;
+  int wholeCount;
+  if (end - p >= 16 && (memcpy(&chunk, p, 8), wholeCount = xLeadingDigits(chunk, &whole)) > 0 &&
+      wholeCount < 8 && p[wholeCount] == '.') {
+    const char* decimals = p + wholeCount + 1;
+    memcpy(&chunk, decimals, 8);
+    const int count = xLeadingDigits(chunk, &fraction);
+    if (count < 8) {
+      result = float(xDigitsValue(whole, wholeCount));
+      result += float(count > 0 ? xDigitsValue(fraction, count) : 0u) * irr::core::fast_atof_table[count];
+      p = decimals + count;
+      if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        result = scaleByXExponent(result, &p, end);
+      }
+      *value = negative ? -result : result;
+      return p;
+    }
+  }
+  result = xDigits(&p, end);
   if (p < end && *p == '.') {
     const char* decimals = ++p;
     const float fraction = xDigits(&p, end);

@@ -44,7 +44,15 @@ std::vector<std::string> floatTexts() {
 }  // namespace
 
 TEST(XNumberText, FloatsAreTheEnginesBitForBit) {
+  // Alone, and followed by more of a list, so that the readers that look at 16 bytes at once
+  // have them.
+  std::vector<std::string> texts;
   for (const std::string& text : floatTexts()) {
+    texts.push_back(text);
+    texts.push_back(text + ";,\n 1.250000;");
+    texts.push_back(text + "e1234567890123456");
+  }
+  for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     // The engine's reader needs a terminator; ours is told where the data ends.
     float engine;
@@ -121,7 +129,9 @@ TEST(XNumberText, TheSearchPassesOverSeparatorsWordsAndComments) {
     std::string text;
     size_t at;
   } cases[] = {{";,\n 12", 4},  {"word;-3", 5},   {"// 12 3\n.5", 8}, {"# 9\r\n7", 5},
-               {"/x/1", 3},        {";;;;", 4},        {"// no line end", 14}, {"", 0}};
+               {"/x/1", 3},        {";;;;", 4},        {"// no line end", 14}, {"", 0},
+               {";7", 1},          {",-2", 1},         {";.5", 1},         {";#1\n2", 4},
+               {",/1", 2},         {";", 1},           {"x", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(size_t(volq::skipToXNumber(c.text.c_str(), c.text.c_str() + c.text.size()) - c.text.c_str()), c.at);
