@@ -102,6 +102,20 @@ uint32_t readXIntTail(const char** at, const char* end, uint32_t magnitude);
 // 2147483647, the reading stopping just after the digit that passed it; negative values wrap
 // round the u32 range. Returns where the reading stopped, never past `end`.
 __attribute__((always_inline)) inline const char* readXInt(const char* p, const char* end, uint32_t* value) {
+  // One to seven digits and no sign (the indices and counts of a file) read at once.
+  if (end - p >= 8) {
+    uint64_t chunk, digits;
+    memcpy(&chunk, p, 8);
+    const int count = xLeadingDigits(chunk, &digits);
+    if (count == 1) {
+      *value = uint32_t(digits & 0xFF);
+      return p + 1;
+    }
+    if (count > 1 && count < 8) {
+      *value = xDigitsValue(digits, count);
+      return p + count;
+    }
+  }
   bool negative = false;
   if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
   // Nine digits cannot pass 2147483647.

@@ -85,20 +85,26 @@ TEST(XNumberText, IntegersStopGrowingAt2147483647) {
       {"-", 0, 1},
       {"x", 0, 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    uint32_t value = 12345;
-    const char* stop = volq::readXInt(c.text, c.text + std::strlen(c.text), &value);
-    EXPECT_EQ(value, c.value);
-    EXPECT_EQ(stop - c.text, c.used);
+  // Alone, and followed by more of a list (the reader looks at eight bytes at once when it can).
+  for (const char* after : {"", ";,\n 12345678"}) {
+    for (const auto& c : cases) {
+      const std::string text = c.text + std::string(after);
+      SCOPED_TRACE(text);
+      uint32_t value = 12345;
+      const char* stop = volq::readXInt(text.c_str(), text.c_str() + text.size(), &value);
+      EXPECT_EQ(value, c.value);
+      EXPECT_EQ(stop - text.c_str(), c.used);
+    }
   }
-  // Numbers of one to nine digits read as strtoul reads them, whatever follows.
+  // Numbers of one to nine digits read as strtoul reads them, whatever follows: more digits
+  // past the end of the data, or separators and more numbers inside it.
   std::mt19937 random(3);
   for (int i = 0; i < 20000; ++i) {
     const std::string digits = std::to_string(random() % (1u + random() % 999999999u));
-    const std::string text = digits + std::string(i % 2 ? ";,\n3" : "0123456789abcdef").substr(0, random() % 10);
+    const std::string text = digits + std::string(i % 2 ? ";,\n3 45678901" : "0123456789abcdef").substr(0, random() % 14);
+    const size_t end = i % 2 ? text.size() : digits.size();
     uint32_t value;
-    const char* stop = volq::readXInt(text.c_str(), text.c_str() + digits.size(), &value);
+    const char* stop = volq::readXInt(text.c_str(), text.c_str() + end, &value);
     ASSERT_EQ(value, std::strtoul(digits.c_str(), nullptr, 10)) << text;
     ASSERT_EQ(size_t(stop - text.c_str()), digits.size()) << text;
   }
