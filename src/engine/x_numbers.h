@@ -66,6 +66,22 @@ inline uint32_t xDigitsValue(uint64_t digits, int count) {
   return uint32_t((v * 42949672960001ull) >> 32);
 }
 
+// `p + count` for a count of 0 to 8, by a jump per count: the processor goes on at the count it
+// predicts (the numbers of a list mostly have the same length) instead of waiting for the bytes
+// that give it, which would chain each number's reading to the one before.
+inline const char* xAdvance(const char* p, int count) {
+  switch (count) {
+    case 1: return p + 1;
+    case 2: return p + 2;
+    case 3: return p + 3;
+    case 4: return p + 4;
+    case 5: return p + 5;
+    case 6: return p + 6;
+    case 7: return p + 7;
+    default: return p + count;
+  }
+}
+
 // Up to nine digits at `p` as a number, and where they end: eight at once when eight bytes
 // are there to look at, which covers the numbers of a mesh file.
 __attribute__((always_inline)) inline const char* xNineDigits(const char* p, const char* end, uint32_t* value) {
@@ -82,7 +98,7 @@ __attribute__((always_inline)) inline const char* xNineDigits(const char* p, con
     const int count = xLeadingDigits(chunk, &digits);
     if (count > 0) {
       number = xDigitsValue(digits, count);
-      p += count;
+      p = xAdvance(p, count);
     }
     if (count < 8) {
       *value = number;
@@ -113,7 +129,7 @@ __attribute__((always_inline)) inline const char* readXInt(const char* p, const 
     }
     if (count > 1 && count < 8) {
       *value = xDigitsValue(digits, count);
-      return p + count;
+      return xAdvance(p, count);
     }
   }
   bool negative = false;
@@ -160,13 +176,13 @@ __attribute__((always_inline)) inline const char* readXFloat(const char* p, cons
   int wholeCount;
   if (end - p >= 16 && (memcpy(&chunk, p, 8), wholeCount = xLeadingDigits(chunk, &whole)) > 0 &&
       wholeCount < 8 && p[wholeCount] == '.') {
-    const char* decimals = p + wholeCount + 1;
+    const char* decimals = xAdvance(p, wholeCount) + 1;
     memcpy(&chunk, decimals, 8);
     const int count = xLeadingDigits(chunk, &fraction);
     if (count < 8) {
       result = float(xDigitsValue(whole, wholeCount));
       result += float(count > 0 ? xDigitsValue(fraction, count) : 0u) * irr::core::fast_atof_table[count];
-      p = decimals + count;
+      p = xAdvance(decimals, count);
       if (p < end && (*p == 'e' || *p == 'E')) {
         ++p;
         result = scaleByXExponent(result, &p, end);
