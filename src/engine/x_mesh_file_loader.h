@@ -209,14 +209,14 @@ __attribute__((always_inline)) inline void CXMeshFileLoader::readFloats(f32* out
   Cursor = p;
 }
 
-inline bool CXMeshFileLoader::readVector2(core::vector2df& vec) {
+__attribute__((always_inline)) inline bool CXMeshFileLoader::readVector2(core::vector2df& vec) {
   f32 v[2];
   readFloats(v, 2);
   vec.set(v[0], v[1]);
   return true;
 }
 
-inline bool CXMeshFileLoader::readVector3(core::vector3df& vec) {
+__attribute__((always_inline)) inline bool CXMeshFileLoader::readVector3(core::vector3df& vec) {
   f32 v[3];
   readFloats(v, 3);
   vec.set(v[0], v[1], v[2]);
