@@ -185,6 +185,8 @@ inline void CXMeshFileLoader::readBinaryWords(void* out, u32 count, u16 listId) 
   ListRemaining = remaining;
 }
 
+// The number readers below are kept in line in the list loops, which then hold the cursor
+// in a register from number to number.
 __attribute__((always_inline)) inline void CXMeshFileLoader::readInts(u32* out, u32 count) {
   if (BinaryFormat) {
     readBinaryWords(out, count, 6);

@@ -170,33 +170,33 @@ __attribute__((always_inline)) inline const char* readXFloat(const char* p, cons
   const bool negative = p < end && *p == '-';
   if (p < end && (*p == '-' || *p == '+')) ++p;
   float result;
+  bool read = false;
   // Fewer than eight digits on each side of the point (most floats of a file) are read eight
   // bytes at a time, with the same arithmetic as below.
-  uint64_t chunk, whole, fraction;
-  int wholeCount;
-  if (end - p >= 16 && (memcpy(&chunk, p, 8), wholeCount = xLeadingDigits(chunk, &whole)) > 0 &&
-      wholeCount < 8 && p[wholeCount] == '.') {
-    const char* decimals = xAdvance(p, wholeCount) + 1;
-    memcpy(&chunk, decimals, 8);
-    const int count = xLeadingDigits(chunk, &fraction);
-    if (count < 8) {
-      result = float(xDigitsValue(whole, wholeCount));
-      result += float(count > 0 ? xDigitsValue(fraction, count) : 0u) * irr::core::fast_atof_table[count];
-      p = xAdvance(decimals, count);
-      if (p < end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        result = scaleByXExponent(result, &p, end);
+  if (end - p >= 16) {
+    uint64_t chunk, whole, fraction;
+    memcpy(&chunk, p, 8);
+    const int wholeCount = xLeadingDigits(chunk, &whole);
+    if (wholeCount > 0 && wholeCount < 8 && p[wholeCount] == '.') {
+      const char* decimals = xAdvance(p, wholeCount) + 1;
+      memcpy(&chunk, decimals, 8);
+      const int count = xLeadingDigits(chunk, &fraction);
+      if (count < 8) {
+        result = float(xDigitsValue(whole, wholeCount));
+        result += float(count > 0 ? xDigitsValue(fraction, count) : 0u) * irr::core::fast_atof_table[count];
+        p = xAdvance(decimals, count);
+        read = true;
       }
-      *value = negative ? -result : result;
-      return p;
     }
   }
-  result = xDigits(&p, end);
-  if (p < end && *p == '.') {
-    const char* decimals = ++p;
-    const float fraction = xDigits(&p, end);
-    const size_t count = size_t(p - decimals);
-    result += fraction * (count < IRR_ATOF_TABLE_SIZE ? irr::core::fast_atof_table[count] : xDecimalScale(count));
+  if (!read) {
+    result = xDigits(&p, end);
+    if (p < end && *p == '.') {
+      const char* decimals = ++p;
+      const float fraction = xDigits(&p, end);
+      const size_t count = size_t(p - decimals);
+      result += fraction * (count < IRR_ATOF_TABLE_SIZE ? irr::core::fast_atof_table[count] : xDecimalScale(count));
+    }
   }
   if (p < end && (*p == 'e' || *p == 'E')) {
     ++p;
