@@ -304,20 +304,6 @@ f32 CXMeshFileLoader::readBinaryFloat() {
   return value;
 }
 
-bool CXMeshFileLoader::readVector2(core::vector2df& vec) {
-  f32 v[2];
-  readFloats(v, 2);
-  vec.set(v[0], v[1]);
-  return true;
-}
-
-bool CXMeshFileLoader::readVector3(core::vector3df& vec) {
-  f32 v[3];
-  readFloats(v, 3);
-  vec.set(v[0], v[1], v[2]);
-  return true;
-}
-
 bool CXMeshFileLoader::readRGB(video::SColor& color) {
   f32 c[3];
   readFloats(c, 3);

@@ -185,7 +185,9 @@ inline void CXMeshFileLoader::readBinaryWords(void* out, u32 count, u16 listId) 
   ListRemaining = remaining;
 }
 
-inline void CXMeshFileLoader::readInts(u32* out, u32 count) {
+// The number readers below are kept in line in the list loops, which then hold the cursor
+// in a register from number to number.
+__attribute__((always_inline)) inline void CXMeshFileLoader::readInts(u32* out, u32 count) {
   if (BinaryFormat) {
     readBinaryWords(out, count, 6);
     return;
@@ -195,7 +197,7 @@ inline void CXMeshFileLoader::readInts(u32* out, u32 count) {
   Cursor = p;
 }
 
-inline void CXMeshFileLoader::readFloats(f32* out, u32 count) {
+__attribute__((always_inline)) inline void CXMeshFileLoader::readFloats(f32* out, u32 count) {
   if (BinaryFormat && FloatSize == 4) {
     readBinaryWords(out, count, 7);
     return;
@@ -209,7 +211,21 @@ inline void CXMeshFileLoader::readFloats(f32* out, u32 count) {
   Cursor = p;
 }
 
-inline u32 CXMeshFileLoader::readInt() {
+__attribute__((always_inline)) inline bool CXMeshFileLoader::readVector2(core::vector2df& vec) {
+  f32 v[2];
+  readFloats(v, 2);
+  vec.set(v[0], v[1]);
+  return true;
+}
+
+__attribute__((always_inline)) inline bool CXMeshFileLoader::readVector3(core::vector3df& vec) {
+  f32 v[3];
+  readFloats(v, 3);
+  vec.set(v[0], v[1], v[2]);
+  return true;
+}
+
+__attribute__((always_inline)) inline u32 CXMeshFileLoader::readInt() {
   if (BinaryFormat) return readBinaryWord32(6);
   u32 value;
   Cursor = readXInt(skipToXNumber(Cursor, End), End, &value);

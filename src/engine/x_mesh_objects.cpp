@@ -43,7 +43,7 @@ bool reachesJoint(ISkinnedMesh::SJoint* from, ISkinnedMesh::SJoint* target) {
 }
 
 // The vertex of face corner `corner` takes normal `normal`, when both exist.
-void setCornerNormal(SXMesh& mesh, const core::array<core::vector3df>& normals, u32 corner, u32 normal) {
+inline void setCornerNormal(SXMesh& mesh, const core::array<core::vector3df>& normals, u32 corner, u32 normal) {
   if (corner >= mesh.Indices.size() || normal >= normals.size()) return;
   const u32 vertex = mesh.Indices[corner];
   if (vertex < mesh.Vertices.size()) mesh.Vertices[vertex].Normal = normals[normal];

@@ -8,16 +8,18 @@
 namespace volq {
 
 
-const char* readXIntTail(const char* p, const char* end, uint32_t* magnitude) {
+uint32_t readXIntTail(const char** at, const char* end, uint32_t magnitude) {
+  const char* p = *at;
   while (p < end && isXDigit(*p)) {
-    const uint64_t next = uint64_t(*magnitude) * 10 + uint32_t(*p++ - '0');
+    const uint64_t next = uint64_t(magnitude) * 10 + uint32_t(*p++ - '0');
     if (next > 2147483647u) {
-      *magnitude = 2147483647u;
+      magnitude = 2147483647u;
       break;
     }
-    *magnitude = uint32_t(next);
+    magnitude = uint32_t(next);
   }
-  return p;
+  *at = p;
+  return magnitude;
 }
 
 float readXDigitsTail(const char** at, const char* end, uint32_t whole) {

@@ -29,7 +29,9 @@ inline constexpr std::array<uint8_t, 256> xNumberSearch = makeXNumberSearch();
 
 // Passes over everything that cannot start a number (separators, words, line ends) and over
 // "//" and "#" comments to their line end; stops at a digit, "-" or ".", or at `end`.
-inline const char* skipToXNumber(const char* p, const char* end) {
+__attribute__((always_inline)) inline const char* skipToXNumber(const char* p, const char* end) {
+  // In lists one separator stands between two numbers.
+  if (end - p >= 2 && xNumberSearch[uint8_t(p[0])] == 0 && xNumberSearch[uint8_t(p[1])] == 1) return p + 1;
   while (p < end) {
     const uint8_t kind = xNumberSearch[uint8_t(*p)];
     if (kind == 0) {
@@ -45,9 +47,44 @@ inline const char* skipToXNumber(const char* p, const char* end) {
   return p;
 }
 
+// How many of the eight characters in `chunk` (in memory order) are leading digits, 0 to 8;
+// `digits` gets each byte minus '0'.
+inline int xLeadingDigits(uint64_t chunk, uint64_t* digits) {
+  // A byte that is no digit gets its top bit set by one of the two tests (a borrow or carry
+  // only disturbs the bytes after it).
+  *digits = chunk - 0x3030303030303030ull;
+  const uint64_t others = (*digits | (*digits + 0x7676767676767676ull)) & 0x8080808080808080ull;
+  return others ? __builtin_ctzll(others) >> 3 : 8;
+}
+
+// The value of the first `count` (1 to 8) digits of `digits` (see xLeadingDigits).
+inline uint32_t xDigitsValue(uint64_t digits, int count) {
+  // The digits moved to the high end, zeros before them, then added up in pairs, fours, eights.
+  uint64_t v = (digits << (8 * (8 - count))) & 0x0F0F0F0F0F0F0F0Full;
+  v = (v * 2561) >> 8 & 0x00FF00FF00FF00FFull;
+  v = (v * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
+  return uint32_t((v * 42949672960001ull) >> 32);
+}
+
+// `p + count` for a count of 0 to 8, by a jump per count: the processor goes on at the count it
+// predicts (the numbers of a list mostly have the same length) instead of waiting for the bytes
+// that give it, which would chain each number's reading to the one before.
+inline const char* xAdvance(const char* p, int count) {
+  switch (count) {
+    case 1: return p + 1;
+    case 2: return p + 2;
+    case 3: return p + 3;
+    case 4: return p + 4;
+    case 5: return p + 5;
+    case 6: return p + 6;
+    case 7: return p + 7;
+    default: return p + count;
+  }
+}
+
 // Up to nine digits at `p` as a number, and where they end: eight at once when eight bytes
 // are there to look at, which covers the numbers of a mesh file.
-inline const char* xNineDigits(const char* p, const char* end, uint32_t* value) {
+__attribute__((always_inline)) inline const char* xNineDigits(const char* p, const char* end, uint32_t* value) {
   // One digit alone (counts, small indices, the whole part of most floats) is the common case.
   if (end - p >= 2 && isXDigit(p[0]) && !isXDigit(p[1])) {
     *value = uint32_t(p[0] - '0');
@@ -56,20 +93,12 @@ inline const char* xNineDigits(const char* p, const char* end, uint32_t* value) 
   uint32_t number = 0;
   const char* nine = end - p > 9 ? p + 9 : end;
   if (end - p >= 8) {
-    uint64_t chunk;
+    uint64_t chunk, digits;
     memcpy(&chunk, p, 8);
-    // Byte i (the i-th character) minus '0'; a byte that is no digit gets its top bit set by
-    // one of the two tests (a borrow or carry only disturbs the bytes after it).
-    const uint64_t digits = chunk - 0x3030303030303030ull;
-    const uint64_t others = (digits | (digits + 0x7676767676767676ull)) & 0x8080808080808080ull;
-    const int count = others ? __builtin_ctzll(others) >> 3 : 8;
+    const int count = xLeadingDigits(chunk, &digits);
     if (count > 0) {
-      // The digits moved to the high end, zeros before them, then added up in pairs, fours, eights.
-      uint64_t v = (digits << (8 * (8 - count))) & 0x0F0F0F0F0F0F0F0Full;
-      v = (v * 2561) >> 8 & 0x00FF00FF00FF00FFull;
-      v = (v * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
-      number = uint32_t((v * 42949672960001ull) >> 32);
-      p += count;
+      number = xDigitsValue(digits, count);
+      p = xAdvance(p, count);
     }
     if (count < 8) {
       *value = number;
@@ -82,19 +111,34 @@ inline const char* xNineDigits(const char* p, const char* end, uint32_t* value) 
 }
 
 // The digits after the first nine of an integer (see readXInt); `magnitude` holds the nine.
-const char* readXIntTail(const char* p, const char* end, uint32_t* magnitude);
+// Returns the new magnitude, `*at` moved past what was read.
+uint32_t readXIntTail(const char** at, const char* end, uint32_t magnitude);
 
 // The integer at `p`: an optional sign and decimal digits, whose magnitude stops growing at
 // 2147483647, the reading stopping just after the digit that passed it; negative values wrap
 // round the u32 range. Returns where the reading stopped, never past `end`.
-inline const char* readXInt(const char* p, const char* end, uint32_t* value) {
+__attribute__((always_inline)) inline const char* readXInt(const char* p, const char* end, uint32_t* value) {
+  // One to seven digits and no sign (the indices and counts of a file) read at once.
+  if (end - p >= 8) {
+    uint64_t chunk, digits;
+    memcpy(&chunk, p, 8);
+    const int count = xLeadingDigits(chunk, &digits);
+    if (count == 1) {
+      *value = uint32_t(digits & 0xFF);
+      return p + 1;
+    }
+    if (count > 1 && count < 8) {
+      *value = xDigitsValue(digits, count);
+      return xAdvance(p, count);
+    }
+  }
   bool negative = false;
   if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
   // Nine digits cannot pass 2147483647.
   const char* digits = p;
   uint32_t magnitude;
   p = xNineDigits(p, end, &magnitude);
-  if (p - digits == 9 && p < end && isXDigit(*p)) p = readXIntTail(p, end, &magnitude);
+  if (p - digits == 9 && p < end && isXDigit(*p)) magnitude = readXIntTail(&p, end, magnitude);
   *value = negative ? 0u - magnitude : magnitude;
   return p;
 }
@@ -105,7 +149,7 @@ float readXDigitsTail(const char** at, const char* end, uint32_t whole);
 
 // A run of digits as the engine's float reader adds it up: in 32 bits while that is safe (the
 // first nine digits always are), then in float, giving up once the float overflows.
-inline float xDigits(const char** at, const char* end) {
+__attribute__((always_inline)) inline float xDigits(const char** at, const char* end) {
   const char* digits = *at;
   uint32_t whole;
   const char* p = xNineDigits(digits, end, &whole);
@@ -122,15 +166,37 @@ float xDecimalScale(size_t count);
 
 // The float at `p` as fast_atof_move reads it (a sign, digits, a "." and digits, an "e" and a
 // signed exponent); returns where the reading stopped, never past `end`.
-inline const char* readXFloat(const char* p, const char* end, float* value) {
+__attribute__((always_inline)) inline const char* readXFloat(const char* p, const char* end, float* value) {
   const bool negative = p < end && *p == '-';
   if (p < end && (*p == '-' || *p == '+')) ++p;
-  float result = xDigits(&p, end);
-  if (p < end && *p == '.') {
-    const char* decimals = ++p;
-    const float fraction = xDigits(&p, end);
-    const size_t count = size_t(p - decimals);
-    result += fraction * (count < IRR_ATOF_TABLE_SIZE ? irr::core::fast_atof_table[count] : xDecimalScale(count));
+  float result;
+  bool read = false;
+  // Fewer than eight digits on each side of the point (most floats of a file) are read eight
+  // bytes at a time, with the same arithmetic as below.
+  if (end - p >= 16) {
+    uint64_t chunk, whole, fraction;
+    memcpy(&chunk, p, 8);
+    const int wholeCount = xLeadingDigits(chunk, &whole);
+    if (wholeCount > 0 && wholeCount < 8 && p[wholeCount] == '.') {
+      const char* decimals = xAdvance(p, wholeCount) + 1;
+      memcpy(&chunk, decimals, 8);
+      const int count = xLeadingDigits(chunk, &fraction);
+      if (count < 8) {
+        result = float(xDigitsValue(whole, wholeCount));
+        result += float(count > 0 ? xDigitsValue(fraction, count) : 0u) * irr::core::fast_atof_table[count];
+        p = xAdvance(decimals, count);
+        read = true;
+      }
+    }
+  }
+  if (!read) {
+    result = xDigits(&p, end);
+    if (p < end && *p == '.') {
+      const char* decimals = ++p;
+      const float fraction = xDigits(&p, end);
+      const size_t count = size_t(p - decimals);
+      result += fraction * (count < IRR_ATOF_TABLE_SIZE ? irr::core::fast_atof_table[count] : xDecimalScale(count));
+    }
   }
   if (p < end && (*p == 'e' || *p == 'E')) {
     ++p;

@@ -44,7 +44,15 @@ std::vector<std::string> floatTexts() {
 }  // namespace
 
 TEST(XNumberText, FloatsAreTheEnginesBitForBit) {
+  // Alone, and followed by more of a list, so that the readers that look at 16 bytes at once
+  // have them.
+  std::vector<std::string> texts;
   for (const std::string& text : floatTexts()) {
+    texts.push_back(text);
+    texts.push_back(text + ";,\n 1.250000;");
+    texts.push_back(text + "e1234567890123456");
+  }
+  for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     // The engine's reader needs a terminator; ours is told where the data ends.
     float engine;
@@ -77,20 +85,26 @@ TEST(XNumberText, IntegersStopGrowingAt2147483647) {
       {"-", 0, 1},
       {"x", 0, 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    uint32_t value = 12345;
-    const char* stop = volq::readXInt(c.text, c.text + std::strlen(c.text), &value);
-    EXPECT_EQ(value, c.value);
-    EXPECT_EQ(stop - c.text, c.used);
+  // Alone, and followed by more of a list (the reader looks at eight bytes at once when it can).
+  for (const char* after : {"", ";,\n 12345678"}) {
+    for (const auto& c : cases) {
+      const std::string text = c.text + std::string(after);
+      SCOPED_TRACE(text);
+      uint32_t value = 12345;
+      const char* stop = volq::readXInt(text.c_str(), text.c_str() + text.size(), &value);
+      EXPECT_EQ(value, c.value);
+      EXPECT_EQ(stop - text.c_str(), c.used);
+    }
   }
-  // Numbers of one to nine digits read as strtoul reads them, whatever follows.
+  // Numbers of one to nine digits read as strtoul reads them, whatever follows: more digits
+  // past the end of the data, or separators and more numbers inside it.
   std::mt19937 random(3);
   for (int i = 0; i < 20000; ++i) {
     const std::string digits = std::to_string(random() % (1u + random() % 999999999u));
-    const std::string text = digits + std::string(i % 2 ? ";,\n3" : "0123456789abcdef").substr(0, random() % 10);
+    const std::string text = digits + std::string(i % 2 ? ";,\n3 45678901" : "0123456789abcdef").substr(0, random() % 14);
+    const size_t end = i % 2 ? text.size() : digits.size();
     uint32_t value;
-    const char* stop = volq::readXInt(text.c_str(), text.c_str() + digits.size(), &value);
+    const char* stop = volq::readXInt(text.c_str(), text.c_str() + end, &value);
     ASSERT_EQ(value, std::strtoul(digits.c_str(), nullptr, 10)) << text;
     ASSERT_EQ(size_t(stop - text.c_str()), digits.size()) << text;
   }
@@ -121,7 +135,9 @@ TEST(XNumberText, TheSearchPassesOverSeparatorsWordsAndComments) {
     std::string text;
     size_t at;
   } cases[] = {{";,\n 12", 4},  {"word;-3", 5},   {"// 12 3\n.5", 8}, {"# 9\r\n7", 5},
-               {"/x/1", 3},        {";;;;", 4},        {"// no line end", 14}, {"", 0}};
+               {"/x/1", 3},        {";;;;", 4},        {"// no line end", 14}, {"", 0},
+               {";7", 1},          {",-2", 1},         {";.5", 1},         {";#1\n2", 4},
+               {",/1", 2},         {";", 1},           {"x", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(size_t(volq::skipToXNumber(c.text.c_str(), c.text.c_str() + c.text.size()) - c.text.c_str()), c.at);
