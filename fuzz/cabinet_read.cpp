@@ -13,6 +13,7 @@
 
 #include "platform/cabinet_read.h"
 #include "platform/file_tree.h"
+#include "scratch_root.h"
 
 static std::string root;
 
@@ -23,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {1 << 20, 1 << 20};
     setrlimit(RLIMIT_FSIZE, &limit);
-    const char* dir = getenv("TMPDIR");
-    root = std::string(dir && *dir ? dir : "/tmp") + "/volq-fuzz-cab-" + std::to_string(getpid());
+    root = scratchRoot() + "/volq-fuzz-cab-" + std::to_string(getpid());
     mkdir(root.c_str(), 0700);
     atexit(removeRoot);
     return 1;

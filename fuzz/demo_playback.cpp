@@ -18,6 +18,7 @@
 #include "player/demo_timeline.h"
 #include "scene/iff_reader.h"
 #include "wav_writer.h"
+#include "scratch_root.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ void writeBytes(const std::string& name, const std::string& bytes) {
 struct Target {
   Target() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const char* tmp = getenv("TMPDIR");
-    dir = std::string(tmp ? tmp : "/tmp") + "/fuzz_demo_playback." + std::to_string(getpid());
+    dir = scratchRoot() + "/fuzz_demo_playback." + std::to_string(getpid());
     mkdir(dir.c_str(), 0700);
     mkdir((dir + "/sub").c_str(), 0700);
     startNullEngine();

@@ -13,6 +13,7 @@
 #include "scene/iff_model.h"
 #include "scene/iff_reader.h"
 #include "scene/surface_records.h"
+#include "scratch_root.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ void returnFromFatalError(const char*) {}
 const std::string& scenePath() {
   static std::string path;
   if (path.empty()) {
-    const char* dir = getenv("TMPDIR");
-    path = std::string(dir ? dir : "/tmp") + "/fuzz_iff_scene." + std::to_string(getpid()) + ".volq";
+    path = scratchRoot() + "/fuzz_iff_scene." + std::to_string(getpid()) + ".volq";
   }
   return path;
 }

@@ -21,6 +21,7 @@
 #include "null_engine.h"
 #include "platform/ini_file.h"
 #include "scene/iff_reader.h"
+#include "scratch_root.h"
 
 using namespace irr;
 
@@ -48,8 +49,7 @@ char removeAtExit[4096];
 
 struct Target {
   Target() {
-    const char* tmp = getenv("TMPDIR");
-    std::string dir = std::string(tmp ? tmp : "/tmp") + "/fuzz_scene_slot." + std::to_string(getpid());
+    std::string dir = scratchRoot() + "/fuzz_scene_slot." + std::to_string(getpid());
     mkdir(dir.c_str(), 0700);
     if (!getcwd(home, sizeof home) || chdir(dir.c_str()) != 0) abort();
     startNullEngine();

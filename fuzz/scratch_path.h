@@ -8,10 +8,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "scratch_root.h"
+
 // The name of the file, its end chosen by `suffix`.
 inline std::string scratchPath(const char* suffix) {
-  const char* tmp = getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/volq_fuzz_" + std::to_string(getpid()) + suffix;
+  return scratchRoot() + "/volq_fuzz_" + std::to_string(getpid()) + suffix;
 }
 
 // Writes the fuzz input to `path`; false when the file cannot be made.

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "app/setup.h"
+#include "scratch_root.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::string path = [] {
-    const char* dir = getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/volq-fuzz-setup-" + std::to_string(getpid()) + ".ini";
+    return scratchRoot() + "/volq-fuzz-setup-" + std::to_string(getpid()) + ".ini";
   }();
   FILE* file = fopen(path.c_str(), "wb");
   if (!file) return 0;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "scratch_root.h"
+
 static std::string directory;
 static std::vector<std::string> files;
 
@@ -17,7 +19,7 @@ static void removeScratchFiles() {
 }
 
 std::string startScratchDirectory(const char* target, std::initializer_list<const char*> names) {
-  std::string pattern = std::string("/tmp/fuzz_") + target + "_XXXXXX";
+  std::string pattern = scratchRoot() + "/fuzz_" + target + "_XXXXXX";
   if (!mkdtemp(&pattern[0])) abort();
   directory = pattern;
   files.assign(names.begin(), names.end());

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-// Makes the directory "/tmp/fuzz_<target>_XXXXXX"; at exit the files `names` in it and the
+// Makes the directory "<$TMPDIR or /tmp>/fuzz_<target>_XXXXXX"; at exit the files `names` in it and the
 // directory itself are removed. Returns its path.
 std::string startScratchDirectory(const char* target, std::initializer_list<const char*> names);
 
