@@ -56,7 +56,31 @@ const c8* binaryTokenName(s16 id) {
   }
 }
 
+XToken namedToken(const c8* name) {
+  XToken token;
+  token.Text = name;
+  token.Size = (u32)std::strlen(name);
+  return token;
+}
+
+c8 lowerAscii(c8 c) { return c >= 'A' && c <= 'Z' ? (c8)(c + ('a' - 'A')) : c; }
+
 }  // namespace
+
+bool XToken::operator==(const c8* literal) const {
+  u32 i = 0;
+  for (; i < Size && Text[i] && literal[i]; ++i)
+    if (Text[i] != literal[i]) return false;
+  return (i == Size || !Text[i]) && !literal[i];
+}
+
+// As the engine's strings compare ignoring case: characters up to a zero byte, lengths whole.
+bool XToken::equalsIgnoreCase(const c8* literal) const {
+  const u32 length = (u32)std::strlen(literal);
+  for (u32 i = 0; i < Size && i < length && Text[i]; ++i)
+    if (lowerAscii(Text[i]) != lowerAscii(literal[i])) return false;
+  return Size == length;
+}
 
 CXMeshFileLoader::CXMeshFileLoader(ISceneManager* sceneManager, io::IFileSystem* fileSystem,
                                    ILogger* logger)
@@ -199,13 +223,14 @@ u32 CXMeshFileLoader::readBinaryDWord() {
   return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
 }
 
-core::stringc CXMeshFileLoader::getNextToken() {
+XToken CXMeshFileLoader::getNextToken() {
+  XToken token;
   if (BinaryFormat) {
     // A token id needs two bytes; fewer left is the end of the data.
     if (End - Cursor < 2) {
       warn("VOLQ Object: getNextToken reached end!!");
       Cursor = End;
-      return core::stringc();
+      return token;
     }
     const s16 id = (s16)readBinaryWord();
     switch (id) {
@@ -214,44 +239,47 @@ core::stringc CXMeshFileLoader::getNextToken() {
         const u32 length = readBinaryDWord();
         if (length > (u64)(End - Cursor)) {
           Cursor = End;
-          return core::stringc();
+          return token;
         }
-        core::stringc text(Cursor, length);
+        token.Text = Cursor;
+        token.Size = length;
         Cursor += length;
         if (id == 2) skipBytes(2);
-        return text;
+        return token;
       }
       case 3:
         skipBytes(4);
-        return "<integer>";
+        return namedToken("<integer>");
       case 5:
         skipBytes(16);
-        return "<guid>";
+        return namedToken("<guid>");
       case 6:
         skipBytes((u64)readBinaryDWord() * 4);
-        return "<int_list>";
+        return namedToken("<int_list>");
       case 7:
         skipBytes((u64)readBinaryDWord() * FloatSize);
-        return "<flt_list>";
+        return namedToken("<flt_list>");
       default:
-        return binaryTokenName(id);
+        return namedToken(binaryTokenName(id));
     }
   }
 
   skipWhiteSpace();
-  if (Cursor >= End) return core::stringc();
-  const c8* start = Cursor;
+  if (Cursor >= End) return token;
+  token.Text = Cursor;
   if (isDelimiter(*Cursor)) {
     ++Cursor;
-    return core::stringc(start, 1);
+    token.Size = 1;
+    return token;
   }
   while (Cursor < End && !isBlank(*Cursor) && !isDelimiter(*Cursor)) ++Cursor;
-  return core::stringc(start, (u32)(Cursor - start));
+  token.Size = (u32)(Cursor - token.Text);
+  return token;
 }
 
 bool CXMeshFileLoader::getNextTokenAsString(core::stringc& out) {
   if (BinaryFormat) {
-    out = getNextToken();
+    out = getNextToken().str();
     return true;
   }
   skipWhiteSpace();
@@ -346,22 +374,22 @@ bool CXMeshFileLoader::checkForTwoSemicolons() {
 bool CXMeshFileLoader::checkForClosingBrace() { return getNextToken() == "}"; }
 
 bool CXMeshFileLoader::readHeadOfDataObject(core::stringc* outname) {
-  const core::stringc name = getNextToken();
+  const XToken name = getNextToken();
   if (name == "{") return true;
-  if (outname) *outname = name;
+  if (outname) *outname = name.str();
   return getNextToken() == "{";
 }
 
 bool CXMeshFileLoader::parseUnknownDataObject() {
   for (;;) {
-    const core::stringc token = getNextToken();
-    if (token.size() == 0) return false;
+    const XToken token = getNextToken();
+    if (token.Size == 0) return false;
     if (token == "{") break;
   }
   u32 depth = 1;
   while (depth > 0) {
-    const core::stringc token = getNextToken();
-    if (token.size() == 0) return false;
+    const XToken token = getNextToken();
+    if (token.Size == 0) return false;
     if (token == "{")
       ++depth;
     else if (token == "}")
@@ -379,9 +407,9 @@ bool CXMeshFileLoader::parseDataObjectTemplate() {
   }
   getNextToken();  // the template's GUID
   for (;;) {
-    const core::stringc token = getNextToken();
+    const XToken token = getNextToken();
     if (token == "}") return true;
-    if (token.size() == 0) return false;
+    if (token.Size == 0) return false;
   }
 }
 

@@ -66,25 +66,25 @@ bool CXMeshFileLoader::parseDataObjectMaterial(video::SMaterial& material) {
 
   u32 layer = 0;
   for (;;) {
-    const core::stringc token = getNextToken();
+    const XToken token = getNextToken();
     if (token == "}") return true;
-    if (token.size() == 0) {
+    if (token.Size == 0) {
       warnWithLine("Unexpected ending found in Mesh Material in .x file.");
       return false;
     }
-    if (token.equals_ignore_case("TextureFilename")) {
+    if (token.equalsIgnoreCase("TextureFilename")) {
       core::stringc name;
       if (!parseDataObjectTextureFilename(name)) return false;
       material.setTexture(layer, findTexture(name));
       ++layer;
       if (layer == 2) material.MaterialType = video::EMT_LIGHTMAP;
-    } else if (token.equals_ignore_case("NormalmapFilename")) {
+    } else if (token.equalsIgnoreCase("NormalmapFilename")) {
       core::stringc name;
       if (!parseDataObjectTextureFilename(name)) return false;
       material.setTexture(1, findTexture(name));
       if (layer == 1) layer = 2;
     } else {
-      warn("Unknown data object in material in .x file", token.c_str());
+      warn("Unknown data object in material in .x file", token.str().c_str());
       if (!parseUnknownDataObject()) return false;
     }
   }
@@ -112,16 +112,16 @@ bool CXMeshFileLoader::parseDataObjectAnimationSet() {
     return false;
   }
   for (;;) {
-    const core::stringc token = getNextToken();
+    const XToken token = getNextToken();
     if (token == "}") return true;
-    if (token.size() == 0) {
+    if (token.Size == 0) {
       warnWithLine("Unexpected ending found in Animation set in x file.");
       return false;
     }
     if (token == "Animation") {
       if (!parseDataObjectAnimation()) return false;
     } else {
-      warn("Unknown data object in animation set in x file", token.c_str());
+      warn("Unknown data object in animation set in x file", token.str().c_str());
       if (!parseUnknownDataObject()) return false;
     }
   }
@@ -136,9 +136,9 @@ bool CXMeshFileLoader::parseDataObjectAnimation() {
   ISkinnedMesh::SJoint keys;
   core::stringc frameName;
   for (;;) {
-    const core::stringc token = getNextToken();
+    const XToken token = getNextToken();
     if (token == "}") break;
-    if (token.size() == 0) {
+    if (token.Size == 0) {
       warnWithLine("Unexpected ending found in Animation in x file.");
       return false;
     }
@@ -147,13 +147,13 @@ bool CXMeshFileLoader::parseDataObjectAnimation() {
     } else if (token == "AnimationOptions") {
       if (!parseUnknownDataObject()) return false;
     } else if (token == "{") {
-      frameName = getNextToken();
+      frameName = getNextToken().str();
       if (getNextToken() != "}") {
         warnWithLine("Unexpected ending found in Animation in x file.");
         return false;
       }
     } else {
-      warn("Unknown data object in animation in x file", token.c_str());
+      warn("Unknown data object in animation in x file", token.str().c_str());
       if (!parseUnknownDataObject()) return false;
     }
   }

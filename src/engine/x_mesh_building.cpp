@@ -55,8 +55,8 @@ bool CXMeshFileLoader::parseFile() {
 }
 
 bool CXMeshFileLoader::parseDataObject() {
-  const core::stringc token = getNextToken();
-  if (token.size() == 0) return false;
+  const XToken token = getNextToken();
+  if (token.Size == 0) return false;
   if (token == "template") return parseDataObjectTemplate();
   if (token == "Frame") return parseDataObjectFrame(0);
   if (token == "Mesh") {
@@ -69,14 +69,14 @@ bool CXMeshFileLoader::parseDataObject() {
     if (!takeMaterialBudget()) return false;
     TemplateMaterials.push_back(SXTemplateMaterial());
     SXTemplateMaterial& entry = TemplateMaterials.getLast();
-    entry.Name = getNextToken();
+    entry.Name = getNextToken().str();
     return parseDataObjectMaterial(entry.Material);
   }
   if (token == "}") {
     warn("} found in dataObject");
     return true;
   }
-  warn("Unknown data object in animation of .x file", token.c_str());
+  warn("Unknown data object in animation of .x file", token.str().c_str());
   return parseUnknownDataObject();
 }
 

@@ -36,6 +36,17 @@ struct SXMesh {
   bool VertexColorsRead = false;
 };
 
+// A token where it stands in the file's bytes (or a fixed name); valid for one load. It
+// compares as the engine's strings do: a zero byte in it ends it.
+struct XToken {
+  const c8* Text = "";
+  u32 Size = 0;
+  bool operator==(const c8* literal) const;
+  bool operator!=(const c8* literal) const { return !(*this == literal); }
+  bool equalsIgnoreCase(const c8* literal) const;
+  core::stringc str() const { return core::stringc(Text, Size); }
+};
+
 // A named top-level material that material lists refer to.
 struct SXTemplateMaterial {
   core::stringc Name;
@@ -54,7 +65,8 @@ class CXMeshFileLoader : public IMeshLoader {
 
   // File reading and tokens.
   bool readFileIntoMemory(io::IReadFile* file);
-  core::stringc getNextToken();
+  // The next token; no copy is made, so reading names costs no allocation.
+  XToken getNextToken();
   bool getNextTokenAsString(core::stringc& out);
   // The next number of either encoding (text ones are read in line, below).
   u32 readInt();

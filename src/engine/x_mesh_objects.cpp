@@ -84,12 +84,12 @@ bool CXMeshFileLoader::parseDataObjectFrame(ISkinnedMesh::SJoint* parent) {
   ++FrameDepth;
   bool result = false;
   for (;;) {
-    const core::stringc token = getNextToken();
+    const XToken token = getNextToken();
     if (token == "}") {
       result = true;
       break;
     }
-    if (token.size() == 0) {
+    if (token.Size == 0) {
       warnWithLine("Unexpected ending found in Frame in x file.");
       break;
     }
@@ -103,7 +103,7 @@ bool CXMeshFileLoader::parseDataObjectFrame(ISkinnedMesh::SJoint* parent) {
       Meshes.push_back(mesh);
       if (!parseDataObjectMesh(*mesh)) break;
     } else {
-      warn("Unknown data object in frame in x file", token.c_str());
+      warn("Unknown data object in frame in x file", token.str().c_str());
       if (!parseUnknownDataObject()) break;
     }
   }
@@ -186,9 +186,9 @@ bool CXMeshFileLoader::parseDataObjectMesh(SXMesh& mesh) {
     warnWithLine("No finishing semicolon in Mesh Face Array found in x file");
 
   for (;;) {
-    const core::stringc token = getNextToken();
+    const XToken token = getNextToken();
     if (token == "}") return true;
-    if (token.size() == 0) {
+    if (token.Size == 0) {
       warnWithLine("Unexpected ending found in Mesh in x file.");
       return false;
     }
@@ -212,7 +212,7 @@ bool CXMeshFileLoader::parseDataObjectMesh(SXMesh& mesh) {
     else if (token == "SkinWeights")
       ok = parseDataObjectSkinWeights(mesh);
     else {
-      warn("Unknown data object in mesh in x file", token.c_str());
+      warn("Unknown data object in mesh in x file", token.str().c_str());
       ok = parseUnknownDataObject();
     }
     if (!ok) return false;
@@ -339,14 +339,14 @@ bool CXMeshFileLoader::parseDataObjectMeshMaterialList(SXMesh& mesh) {
   if (!BinaryFormat && Cursor < End && *Cursor == ';') ++Cursor;
 
   for (;;) {
-    const core::stringc token = getNextToken();
+    const XToken token = getNextToken();
     if (token == "}") return true;
-    if (token.size() == 0) {
+    if (token.Size == 0) {
       warnWithLine("Unexpected ending found in Mesh Material list in .x file.");
       return false;
     }
     if (token == "{") {
-      const core::stringc name = getNextToken();
+      const core::stringc name = getNextToken().str();
       for (u32 i = 0; i < TemplateMaterials.size(); ++i) {
         if (TemplateMaterials[i].Name == name && takeMaterialBudget())
           mesh.Materials.push_back(TemplateMaterials[i].Material);
@@ -359,7 +359,7 @@ bool CXMeshFileLoader::parseDataObjectMeshMaterialList(SXMesh& mesh) {
     } else if (token == ";") {
       continue;
     } else {
-      warn("Unknown data object in material list in x file", token.c_str());
+      warn("Unknown data object in material list in x file", token.str().c_str());
       if (!parseUnknownDataObject()) return false;
     }
   }

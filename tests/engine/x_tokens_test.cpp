@@ -63,7 +63,7 @@ TEST(XTokens, TextTokensSplitAtBlanksAndDelimitersAndSkipComments) {
                                         " # more\n\tname,x}")));
   const char* expected[] = {"Mesh", "{", "word", ";", "other", ";", ";", "\"a", "b.png\"", ";",
                             "name", ",", "x", "}", ""};
-  for (const char* token : expected) EXPECT_EQ(std::string(harness.loader->getNextToken().c_str()), token);
+  for (const char* token : expected) EXPECT_EQ(std::string(harness.loader->getNextToken().str().c_str()), token);
 }
 
 TEST(XTokens, BinaryTokensFollowTheirIds) {
@@ -84,7 +84,7 @@ TEST(XTokens, BinaryTokensFollowTheirIds) {
                             "WORD", "DWORD", "FLOAT", "DOUBLE", "CHAR", "UCHAR", "SWORD",
                             "SDWORD", "void", "string", "unicode", "cstring", "array", "", "",
                             ""};
-  for (const char* token : expected) EXPECT_EQ(std::string(harness.loader->getNextToken().c_str()), token);
+  for (const char* token : expected) EXPECT_EQ(std::string(harness.loader->getNextToken().str().c_str()), token);
   EXPECT_EQ(harness.logger->messages, std::vector<std::string>{"VOLQ Object: getNextToken reached end!!"});
 }
 
@@ -96,7 +96,7 @@ TEST(XTokens, BinaryLengthsPastTheEndAreTheEndOfTheData) {
     XLoaderHarness harness;
     ASSERT_TRUE(openImage(&harness, image));
     harness.loader->getNextToken();
-    EXPECT_EQ(std::string(harness.loader->getNextToken().c_str()), "");
+    EXPECT_EQ(std::string(harness.loader->getNextToken().str().c_str()), "");
     EXPECT_EQ(harness.loader->readInt(), 0u);
   }
 }
@@ -157,7 +157,7 @@ TEST(XSeparators, AFailedSemicolonTestHandsTheTokenBack) {
   EXPECT_FALSE(harness.loader->checkForOneSemicolon());
   EXPECT_TRUE(harness.loader->checkForClosingBrace());
   EXPECT_FALSE(harness.loader->checkForTwoSemicolons());  // ";" then "x"
-  EXPECT_EQ(std::string(harness.loader->getNextToken().c_str()), "x");
+  EXPECT_EQ(std::string(harness.loader->getNextToken().str().c_str()), "x");
 
   XLoaderHarness binary;
   ASSERT_TRUE(openImage(&binary, xBinary("}")));
@@ -182,5 +182,27 @@ TEST(XObjects, UnknownObjectsAndTemplatesArePassedOver) {
     EXPECT_TRUE(harness.logger->has("} found in dataObject"));
     EXPECT_EQ(harness.logger->count("VOLQ Object: getNextToken reached end!!"), binary ? 1 : 0);
     mesh->drop();
+  }
+}
+
+// Names in binary files may hold zero bytes; tokens must compare as the engine's strings
+// did when every token was one, so that such names keep their meaning.
+TEST(XTokens, CompareAsTheEnginesStringsDo) {
+  const std::string tokens[] = {"Frame", "frame", "FRAME", "Fram", "Frames", std::string("Frame\0x", 7),
+                                std::string("Fr\0me", 5), std::string("\0", 1), "", "}", "}}",
+                                "texturefilename", "TEXTUREFILENAME", "TextureFilenam",
+                                std::string("Texture\0ilename", 15), std::string("Texture\0ilenamex", 16)};
+  const char* literals[] = {"Frame", "}", "", "TextureFilename", "Fr"};
+  for (const std::string& text : tokens) {
+    volq::XToken token;
+    token.Text = text.data();
+    token.Size = (u32)text.size();
+    const core::stringc engines(text.data(), (u32)text.size());
+    for (const char* literal : literals) {
+      SCOPED_TRACE(std::string("'") + text + "' against '" + literal + "'");
+      EXPECT_EQ(token == literal, engines == literal);
+      EXPECT_EQ(token != literal, engines != literal);
+      EXPECT_EQ(token.equalsIgnoreCase(literal), engines.equals_ignore_case(literal));
+    }
   }
 }
