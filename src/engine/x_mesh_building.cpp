@@ -213,7 +213,9 @@ void CXMeshFileLoader::buildMesh(SXMesh& mesh) {
       counts[b] = triangles[b] = 0;  // from here on: how many are written
     }
 
-    vertexInBuffer.set_used(whole ? vertexBuffer.size() : mesh.Vertices.size());
+    // In one whole buffer a vertex keeps its number: the weights alone need it written out.
+    const bool weighted = !mesh.WeightJoints.empty();
+    vertexInBuffer.set_used(whole ? (weighted ? vertexBuffer.size() : 0) : mesh.Vertices.size());
     for (u32 i = 0; whole && i < vertexInBuffer.size(); ++i) vertexInBuffer[i] = i;
     for (u32 i = 0; !whole && i < mesh.Vertices.size(); ++i) {
       vertexInBuffer[i] = 0;
@@ -248,7 +250,11 @@ void CXMeshFileLoader::buildMesh(SXMesh& mesh) {
         current = material;
         indices = mesh.Buffers[material]->Indices.pointer() + triangles[material];
       }
-      for (u32 c = 0; c < 3; ++c) indices[c] = (u16)vertexInBuffer[corners[3 * t + c]];
+      if (whole) {
+        for (u32 c = 0; c < 3; ++c) indices[c] = (u16)corners[3 * t + c];
+      } else {
+        for (u32 c = 0; c < 3; ++c) indices[c] = (u16)vertexInBuffer[corners[3 * t + c]];
+      }
       indices += 3;
     }
   }
