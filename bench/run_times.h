@@ -18,8 +18,13 @@ class RunTimesReporter : public benchmark::ConsoleReporter {
       if (run.iterations <= 0 || run.error_occurred) continue;
       const double perIteration = run.cpu_accumulated_time / static_cast<double>(run.iterations);
       const std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Iteration)
+      if (run.run_type == Run::RT_Iteration) {
         single[name] = perIteration;
+        // Keyed by the name as registered, without the run's settings.
+        const std::string& registered = run.run_name.function_name;
+        auto f = least.find(registered);
+        if (f == least.end() || perIteration < f->second) least[registered] = perIteration;
+      }
       else if (run.aggregate_name == "median")
         median[name] = perIteration;
     }
@@ -34,6 +39,13 @@ class RunTimesReporter : public benchmark::ConsoleReporter {
     return s != single.end() ? s->second : 0.0;
   }
 
+  // The least CPU seconds per iteration of the runs of the named benchmark (registered more than
+  // once), 0 when it did not run.
+  double fastest(const std::string& name) const {
+    auto f = least.find(name);
+    return f != least.end() ? f->second : 0.0;
+  }
+
  private:
-  std::map<std::string, double> single, median;
+  std::map<std::string, double> single, median, least;
 };

@@ -1,8 +1,9 @@
 // Load times of .x files: the system's loader against the engine's own, on Debian's assimp
 // test models, on a binary mesh whose materials name textures that are not there, and on a
-// generated mesh of 211,600 vertices in the text and binary encodings. Prints each time and
-// the ratio ours / engine's; the last line holds the goal figures: the worst ratio of the
-// real files and the missing-texture mesh (goal 0.8 at most) and the text grid's (0.6 at most).
+// generated mesh of 211,600 vertices in the text and binary encodings. Prints each time (the
+// fastest of three interleaved rounds) and the ratio ours / engine's; the last line holds the
+// goal figures: the worst ratio of the real files and the missing-texture mesh (goal 0.8 at
+// most) and the text grid's (0.6 at most).
 #include <benchmark/benchmark.h>
 #include <irrlicht/irrlicht.h>
 
@@ -84,13 +85,18 @@ int main(int argc, char** argv) {
   // Textures named by the models are looked up beside them, as when they are loaded from disk.
   device->getFileSystem()->changeWorkingDirectoryTo("/usr/share/assimp/models/X");
 
-  for (const Case& c : cases) {
-    benchmark::RegisterBenchmark(("ours/" + c.name).c_str(), [&, c](benchmark::State& s) {
-      loadOnce(s, device, ours, c.image, c.name);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("engine/" + c.name).c_str(), [&, c](benchmark::State& s) {
-      loadOnce(s, device, engine, c.image, c.name);
-    })->Unit(benchmark::kMillisecond);
+  // Rounds of both loaders in turn, the fastest run of each kept: a slow spell of a shared
+  // machine then falls on both alike instead of on one side of a ratio.
+  const int rounds = 3;
+  for (int round = 0; round < rounds; ++round) {
+    for (const Case& c : cases) {
+      benchmark::RegisterBenchmark(("ours/" + c.name).c_str(), [&, c](benchmark::State& s) {
+        loadOnce(s, device, ours, c.image, c.name);
+      })->Unit(benchmark::kMillisecond)->MinTime(0.2);
+      benchmark::RegisterBenchmark(("engine/" + c.name).c_str(), [&, c](benchmark::State& s) {
+        loadOnce(s, device, engine, c.image, c.name);
+      })->Unit(benchmark::kMillisecond)->MinTime(0.2);
+    }
   }
   benchmark::Initialize(&argc, argv);
   RunTimesReporter reporter;
@@ -100,7 +106,7 @@ int main(int argc, char** argv) {
   double worstRatio = 0, textGridRatio = 0;
   std::string worstName = "-";
   for (const Case& c : cases) {
-    const double a = reporter.seconds("ours/" + c.name), b = reporter.seconds("engine/" + c.name);
+    const double a = reporter.fastest("ours/" + c.name), b = reporter.fastest("engine/" + c.name);
     if (a <= 0 || b <= 0) continue;
     std::printf("%-32s %12.3f %12.3f %8.3f\n", c.name.c_str(), a * 1e3, b * 1e3, a / b);
     if (c.real && a / b > worstRatio) {
