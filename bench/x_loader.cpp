@@ -45,6 +45,12 @@ scene::IMeshLoader* enginesLoader(IrrlichtDevice* device) {
 
 void loadOnce(benchmark::State& state, IrrlichtDevice* device, scene::IMeshLoader* loader,
               const std::string& image, const std::string& name) {
+  // One load first, untimed: the first touch of fresh memory can cost more than a load, and
+  // alone it would make up a run of one iteration.
+  io::IReadFile* first = device->getFileSystem()->createMemoryReadFile(
+      (void*)image.data(), (s32)image.size(), name.c_str(), false);
+  if (scene::IAnimatedMesh* mesh = loader->createMesh(first)) mesh->drop();
+  first->drop();
   for (auto _ : state) {
     io::IReadFile* file = device->getFileSystem()->createMemoryReadFile(
         (void*)image.data(), (s32)image.size(), name.c_str(), false);
