@@ -56,6 +56,7 @@ const c8* binaryTokenName(s16 id) {
   }
 }
 
+// A token that is one of the fixed names above.
 XToken namedToken(const c8* name) {
   XToken token;
   token.Text = name;
@@ -63,10 +64,12 @@ XToken namedToken(const c8* name) {
   return token;
 }
 
+// The engine's case folding: A to Z only.
 c8 lowerAscii(c8 c) { return c >= 'A' && c <= 'Z' ? (c8)(c + ('a' - 'A')) : c; }
 
 }  // namespace
 
+// As the engine's strings compare: characters up to a zero byte in either.
 bool XToken::operator==(const c8* literal) const {
   u32 i = 0;
   for (; i < Size && Text[i] && literal[i]; ++i)
