@@ -135,13 +135,23 @@ bool CXMeshFileLoader::parseDataObjectMesh(SXMesh& mesh) {
   const u32 vertexCount = readInt();
   if (!countFitsData(vertexCount, 3)) return false;
   mesh.Vertices.set_used(vertexCount);
+  video::S3DVertex* const vertices = mesh.Vertices.pointer();
+  // Text lists keep their place in a local from number to number; the loops below do the same.
+  const c8* p = Cursor;
   for (u32 i = 0; i < vertexCount; ++i) {
-    video::S3DVertex& vertex = mesh.Vertices[i];
-    readVector3(vertex.Pos);
+    video::S3DVertex& vertex = vertices[i];
+    if (BinaryFormat) {
+      readVector3(vertex.Pos);
+    } else {
+      p = readXFloat(skipToXNumber(p, End), End, &vertex.Pos.X);
+      p = readXFloat(skipToXNumber(p, End), End, &vertex.Pos.Y);
+      p = readXFloat(skipToXNumber(p, End), End, &vertex.Pos.Z);
+    }
     vertex.Normal.set(0, 0, 0);
     vertex.TCoords.set(0, 0);
     vertex.Color.color = 0xFFFFFFFF;
   }
+  if (!BinaryFormat) Cursor = p;
   if (!checkForTwoSemicolons())
     warnWithLine("No finishing semicolon in Mesh Vertex Array found in x file");
 
@@ -150,8 +160,25 @@ bool CXMeshFileLoader::parseDataObjectMesh(SXMesh& mesh) {
   mesh.Indices.set_used(faceCount * 3);
   mesh.FaceIndexCounts.set_used(faceCount);
   core::array<u32> polygon;
-  u32 filled = 0;
-  for (u32 k = 0; k < faceCount; ++k) {
+  u32 k = 0;
+  if (!BinaryFormat) {
+    // Triangles in a row; any other face goes to the loop below, which reads its count again.
+    u32* const indices = mesh.Indices.pointer();
+    u16* const indexCounts = mesh.FaceIndexCounts.pointer();
+    p = Cursor;
+    for (; k < faceCount; ++k) {
+      u32 corners;
+      const c8* next = readXInt(skipToXNumber(p, End), End, &corners);
+      if (corners != 3) break;
+      next = readXInt(skipToXNumber(next, End), End, &indices[3 * k]);
+      next = readXInt(skipToXNumber(next, End), End, &indices[3 * k + 1]);
+      p = readXInt(skipToXNumber(next, End), End, &indices[3 * k + 2]);
+      indexCounts[k] = 3;
+    }
+    Cursor = p;
+  }
+  u32 filled = 3 * k;
+  for (; k < faceCount; ++k) {
     const u32 corners = readInt();
     if (corners < 3) {
       warnWithLine("Invalid face count (<3) found in Mesh x file reader.");
@@ -228,7 +255,17 @@ bool CXMeshFileLoader::parseDataObjectMeshNormals(SXMesh& mesh) {
   if (!countFitsData(normalCount, 3)) return false;
   core::array<core::vector3df> normals;
   normals.set_used(normalCount);
-  for (u32 i = 0; i < normalCount; ++i) readVector3(normals[i]);
+  if (BinaryFormat) {
+    for (u32 i = 0; i < normalCount; ++i) readVector3(normals[i]);
+  } else {
+    const c8* p = Cursor;
+    for (u32 i = 0; i < normalCount; ++i) {
+      p = readXFloat(skipToXNumber(p, End), End, &normals[i].X);
+      p = readXFloat(skipToXNumber(p, End), End, &normals[i].Y);
+      p = readXFloat(skipToXNumber(p, End), End, &normals[i].Z);
+    }
+    Cursor = p;
+  }
   if (!checkForTwoSemicolons())
     warnWithLine("No finishing semicolon in Mesh Normals Array found in x file");
 
@@ -236,7 +273,23 @@ bool CXMeshFileLoader::parseDataObjectMeshNormals(SXMesh& mesh) {
   if (!countFitsData(faceCount, 4)) return false;
   core::array<u32> fan;
   u32 corner = 0;  // the entry of Indices the next normal index belongs to
-  for (u32 k = 0; k < faceCount; ++k) {
+  u32 k = 0;
+  if (!BinaryFormat) {
+    // Triangles matching triangles in a row; anything else goes to the loop below.
+    const u32 matched = core::min_(faceCount, mesh.FaceIndexCounts.size());
+    const c8* p = Cursor;
+    for (; k < matched && mesh.FaceIndexCounts[k] == 3; ++k) {
+      u32 corners, triangle[3];
+      const c8* next = readXInt(skipToXNumber(p, End), End, &corners);
+      if (corners != 3) break;
+      next = readXInt(skipToXNumber(next, End), End, &triangle[0]);
+      next = readXInt(skipToXNumber(next, End), End, &triangle[1]);
+      p = readXInt(skipToXNumber(next, End), End, &triangle[2]);
+      for (u32 c = 0; c < 3; ++c, ++corner) setCornerNormal(mesh, normals, corner, triangle[c]);
+    }
+    Cursor = p;
+  }
+  for (; k < faceCount; ++k) {
     const u32 corners = readInt();
     if (k >= mesh.FaceIndexCounts.size() || 3 * (corners - 2) != mesh.FaceIndexCounts[k]) {
       warnWithLine("Not matching normal and face index count found in x file");
@@ -273,10 +326,23 @@ bool CXMeshFileLoader::parseDataObjectMeshTextureCoordinates(SXMesh& mesh) {
   }
   const u32 count = readInt();
   if (!countFitsData(count, 2)) return false;
-  for (u32 i = 0; i < count; ++i) {
-    core::vector2df coords;
-    readVector2(coords);
-    if (i < mesh.Vertices.size()) mesh.Vertices[i].TCoords = coords;
+  const u32 inMesh = core::min_(count, mesh.Vertices.size());
+  video::S3DVertex* const vertices = mesh.Vertices.pointer();
+  if (BinaryFormat) {
+    for (u32 i = 0; i < count; ++i) {
+      core::vector2df coords;
+      readVector2(coords);
+      if (i < inMesh) vertices[i].TCoords = coords;
+    }
+  } else {
+    const c8* p = Cursor;
+    for (u32 i = 0; i < count; ++i) {
+      f32 u, v;
+      p = readXFloat(skipToXNumber(p, End), End, &u);
+      p = readXFloat(skipToXNumber(p, End), End, &v);
+      if (i < inMesh) vertices[i].TCoords.set(u, v);
+    }
+    Cursor = p;
   }
   if (!checkForTwoSemicolons())
     warnWithLine("No finishing semicolon in Mesh Texture Coordinates Array found in x file");
