@@ -135,6 +135,62 @@ TEST(XMesh, VerticesTakeTheColourOfTheLastTriangleUsingThem) {
   engine->drop();
 }
 
+// Face and normal lists where triangles give way to polygons and back: every vertex (position,
+// normal, coordinates) and index as the engine's own loader gives them. Then a normal list
+// whose second face has four corners where the mesh has a triangle: the normals read before it
+// stay, worked out by hand (the engine's loader leaves that case's vertices uninitialised).
+TEST(XMesh, TrianglesMixedWithPolygonsReadAsTheEnginesLoaderReadsThem) {
+  const std::string vertices =
+      "Mesh { 8; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 1.0;1.0;0.0;, 0.0;1.0;0.0;, 2.0;0.0;0.0;,"
+      " 2.0;1.0;0.0;, 3.0;0.0;0.0;, 3.0;1.0;0.0;;"
+      " 5; 3;0,1,2;, 3;0,2,3;, 4;1,4,5,2;, 3;4,6,7;, 5;4,6,7,5,2;;";
+  const std::string normals = " MeshNormals { 4; 0.0;0.0;1.0;, 0.0;1.0;0.0;, 1.0;0.0;0.0;, 0.0;0.6;0.8;;";
+  const std::string coords =
+      " MeshTextureCoords { 8; 0.0;0.0;, 0.5;0.0;, 0.5;0.5;, 0.0;0.5;, 1.0;0.0;, 1.0;0.5;,"
+      " 0.25;0.75;, 0.75;0.25;; } }";
+  const std::string matching =
+      vertices + normals + " 5; 3;0,0,0;, 3;1,1,1;, 4;2,3,2,3;, 3;3,2,1;, 5;0,1,2,3,0;; }" + coords;
+  IrrlichtDevice* engine = createEngineOnlyDevice();
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "text");
+    Loaded loaded(matching, binary);
+    scene::ISkinnedMesh* engines = loadWithEnginesLoader(engine, binary ? xBinary(matching) : xText(matching));
+    ASSERT_NE(loaded.mesh, nullptr);
+    ASSERT_NE(engines, nullptr);
+    ASSERT_EQ(loaded.mesh->getMeshBufferCount(), 1u);
+    ASSERT_EQ(engines->getMeshBufferCount(), 1u);
+    scene::IMeshBuffer* ours = loaded.mesh->getMeshBuffer(0);
+    scene::IMeshBuffer* theirs = engines->getMeshBuffer(0);
+    EXPECT_EQ(indicesOf(ours), indicesOf(theirs));
+    ASSERT_EQ(ours->getVertexCount(), 8u);
+    ASSERT_EQ(theirs->getVertexCount(), 8u);
+    for (u32 i = 0; i < 8; ++i) {
+      const video::S3DVertex& a = static_cast<video::S3DVertex*>(ours->getVertices())[i];
+      const video::S3DVertex& b = static_cast<video::S3DVertex*>(theirs->getVertices())[i];
+      EXPECT_EQ(a.Pos, b.Pos) << i;
+      EXPECT_EQ(a.Normal, b.Normal) << i;
+      EXPECT_EQ(a.TCoords, b.TCoords) << i;
+    }
+    engines->drop();
+
+    const std::string wrongSize =
+        vertices + normals + " 5; 3;0,0,0;, 4;1,1,1,1;, 4;2,3,2,3;, 3;3,2,1;, 5;0,1,2,3,0;; }" + coords;
+    Loaded stopped(wrongSize, binary);
+    ASSERT_NE(stopped.mesh, nullptr);
+    EXPECT_TRUE(stopped.hasWithLine("Not matching normal and face index count found in x file"));
+    ASSERT_EQ(stopped.mesh->getMeshBufferCount(), 1u);
+    scene::IMeshBuffer* buffer = stopped.mesh->getMeshBuffer(0);
+    EXPECT_EQ(indicesOf(buffer), indicesOf(ours));
+    ASSERT_EQ(buffer->getVertexCount(), 8u);
+    for (u32 i = 0; i < 8; ++i) {
+      const video::S3DVertex& v = static_cast<video::S3DVertex*>(buffer->getVertices())[i];
+      EXPECT_EQ(v.Normal, i < 3 ? core::vector3df(0, 0, 1) : core::vector3df(0, 0, 0)) << i;
+      EXPECT_EQ(v.TCoords, core::vector2df(0, 0)) << i;
+    }
+  }
+  engine->drop();
+}
+
 TEST(XMesh, ObjectFailuresEndTheReadingWithTheirMessage) {
   const std::string later = " Mesh { " + std::string(kTriangle) + " }";
   const struct {
