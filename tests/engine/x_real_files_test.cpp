@@ -42,8 +42,8 @@ BothLoads loadBoth(const char* name, XLoaderHarness& ours, IrrlichtDevice* engin
 }  // namespace
 
 // Both loaders agree on buffers, vertex and index counts, bounds, frames and joints. Colours
-// differ where a Part says so: a float colour becomes 8 bits by truncation here, while the
-// engine's loader rounds, so each channel of ours is the engine's or one below it.
+// differ on purpose: a float colour becomes 8 bits by truncation here, while the engine's
+// loader rounds, so each channel of ours is the engine's or one below it.
 TEST(XRealFiles, MatchTheEnginesOwnLoader) {
   IrrlichtDevice* engine = createEngineOnlyDevice();
   for (const char* name : kAllFiles) {
