@@ -143,13 +143,13 @@ void CXMeshFileLoader::buildMesh(SXMesh& mesh) {
   bool duplicateLogged = false;
   u32 runMaterial = 0, runLength = 0;
   // With one buffer no vertex can be claimed by two materials: each triangle just claims its own.
+  s32* const claimed = vertexBuffer.pointer();
   for (u32 t = 0; bufferCount == 1 && t < materialCount; ++t) {
     if (!usable(t)) {
       materials[t] = NO_MATERIAL;
       continue;
     }
     ++runLength;
-    s32* const claimed = vertexBuffer.pointer();
     claimed[corners[3 * t]] = claimed[corners[3 * t + 1]] = claimed[corners[3 * t + 2]] = 0;
   }
   for (u32 t = 0; bufferCount > 1 && t < materialCount; ++t) {

@@ -140,6 +140,9 @@ class CXMeshFileLoader : public IMeshLoader {
   void readBinaryWords(void* out, u32 count, u16 listId);
   u32 readBinaryWord32(u16 listId);
   u32 readBinaryWordSlowly(u16 listId);
+  // The face of a text face list at `p` when it is a triangle: its corners into `corners` and
+  // where it ends; null for any other face (nothing is consumed then).
+  const c8* readTextTriangle(const c8* p, u32* corners) const;
   void stepBack();
   void skipBytes(u64 count);
   bool takeMaterialBudget();
@@ -204,9 +207,7 @@ __attribute__((always_inline)) inline void CXMeshFileLoader::readInts(u32* out, 
     readBinaryWords(out, count, 6);
     return;
   }
-  const c8* p = Cursor;
-  for (u32 i = 0; i < count; ++i) p = readXInt(skipToXNumber(p, End), End, &out[i]);
-  Cursor = p;
+  Cursor = readXInts(Cursor, End, out, count);
 }
 
 __attribute__((always_inline)) inline void CXMeshFileLoader::readFloats(f32* out, u32 count) {
@@ -218,9 +219,7 @@ __attribute__((always_inline)) inline void CXMeshFileLoader::readFloats(f32* out
     for (u32 i = 0; i < count; ++i) out[i] = readBinaryFloat();
     return;
   }
-  const c8* p = Cursor;
-  for (u32 i = 0; i < count; ++i) p = readXFloat(skipToXNumber(p, End), End, &out[i]);
-  Cursor = p;
+  Cursor = readXFloats(Cursor, End, out, count);
 }
 
 __attribute__((always_inline)) inline bool CXMeshFileLoader::readVector2(core::vector2df& vec) {

@@ -126,6 +126,16 @@ bool CXMeshFileLoader::parseDataObjectTransformationMatrix(core::matrix4& mat) {
   return true;
 }
 
+__attribute__((always_inline)) inline const c8* CXMeshFileLoader::readTextTriangle(const c8* p,
+                                                                                u32* corners) const {
+  u32 cornerCount;
+  p = readXInt(skipToXNumber(p, End), End, &cornerCount);
+  if (cornerCount != 3) return nullptr;
+  p = readXInt(skipToXNumber(p, End), End, &corners[0]);
+  p = readXInt(skipToXNumber(p, End), End, &corners[1]);
+  return readXInt(skipToXNumber(p, End), End, &corners[2]);
+}
+
 bool CXMeshFileLoader::parseDataObjectMesh(SXMesh& mesh) {
   if (!readHeadOfDataObject()) {
     warnWithLine("No opening brace in Mesh found in x file");
@@ -167,12 +177,9 @@ bool CXMeshFileLoader::parseDataObjectMesh(SXMesh& mesh) {
     u16* const indexCounts = mesh.FaceIndexCounts.pointer();
     p = Cursor;
     for (; k < faceCount; ++k) {
-      u32 corners;
-      const c8* next = readXInt(skipToXNumber(p, End), End, &corners);
-      if (corners != 3) break;
-      next = readXInt(skipToXNumber(next, End), End, &indices[3 * k]);
-      next = readXInt(skipToXNumber(next, End), End, &indices[3 * k + 1]);
-      p = readXInt(skipToXNumber(next, End), End, &indices[3 * k + 2]);
+      const c8* next = readTextTriangle(p, &indices[3 * k]);
+      if (!next) break;
+      p = next;
       indexCounts[k] = 3;
     }
     Cursor = p;
@@ -279,12 +286,10 @@ bool CXMeshFileLoader::parseDataObjectMeshNormals(SXMesh& mesh) {
     const u32 matched = core::min_(faceCount, mesh.FaceIndexCounts.size());
     const c8* p = Cursor;
     for (; k < matched && mesh.FaceIndexCounts[k] == 3; ++k) {
-      u32 corners, triangle[3];
-      const c8* next = readXInt(skipToXNumber(p, End), End, &corners);
-      if (corners != 3) break;
-      next = readXInt(skipToXNumber(next, End), End, &triangle[0]);
-      next = readXInt(skipToXNumber(next, End), End, &triangle[1]);
-      p = readXInt(skipToXNumber(next, End), End, &triangle[2]);
+      u32 triangle[3];
+      const c8* next = readTextTriangle(p, triangle);
+      if (!next) break;
+      p = next;
       for (u32 c = 0; c < 3; ++c, ++corner) setCornerNormal(mesh, normals, corner, triangle[c]);
     }
     Cursor = p;

@@ -206,4 +206,19 @@ __attribute__((always_inline)) inline const char* readXFloat(const char* p, cons
   return p;
 }
 
+// The next `count` integers of a list from `p` (each after the separators before it); returns
+// where the reading stopped.
+__attribute__((always_inline)) inline const char* readXInts(const char* p, const char* end, uint32_t* out,
+                                                            uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) p = readXInt(skipToXNumber(p, end), end, &out[i]);
+  return p;
+}
+
+// The next `count` floats of a list from `p`; returns where the reading stopped.
+__attribute__((always_inline)) inline const char* readXFloats(const char* p, const char* end, float* out,
+                                                              uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) p = readXFloat(skipToXNumber(p, end), end, &out[i]);
+  return p;
+}
+
 }  // namespace volq
