@@ -43,23 +43,26 @@ scene::IMeshLoader* enginesLoader(IrrlichtDevice* device) {
   return nullptr;
 }
 
+// One load of `image` as the file `name`, the mesh dropped; false when it was not loaded.
+bool loadImage(IrrlichtDevice* device, scene::IMeshLoader* loader, const std::string& image,
+               const std::string& name) {
+  io::IReadFile* file = device->getFileSystem()->createMemoryReadFile(
+      (void*)image.data(), (s32)image.size(), name.c_str(), false);
+  scene::IAnimatedMesh* mesh = loader->createMesh(file);
+  benchmark::DoNotOptimize(mesh);
+  const bool loaded = mesh != nullptr;
+  if (mesh) mesh->drop();
+  file->drop();
+  return loaded;
+}
+
 void loadOnce(benchmark::State& state, IrrlichtDevice* device, scene::IMeshLoader* loader,
               const std::string& image, const std::string& name) {
   // One load first, untimed: the first touch of fresh memory can cost more than a load, and
   // alone it would make up a run of one iteration.
-  io::IReadFile* first = device->getFileSystem()->createMemoryReadFile(
-      (void*)image.data(), (s32)image.size(), name.c_str(), false);
-  if (scene::IAnimatedMesh* mesh = loader->createMesh(first)) mesh->drop();
-  first->drop();
-  for (auto _ : state) {
-    io::IReadFile* file = device->getFileSystem()->createMemoryReadFile(
-        (void*)image.data(), (s32)image.size(), name.c_str(), false);
-    scene::IAnimatedMesh* mesh = loader->createMesh(file);
-    if (!mesh) state.SkipWithError("not loaded");
-    benchmark::DoNotOptimize(mesh);
-    if (mesh) mesh->drop();
-    file->drop();
-  }
+  loadImage(device, loader, image, name);
+  for (auto _ : state)
+    if (!loadImage(device, loader, image, name)) state.SkipWithError("not loaded");
 }
 
 }  // namespace
