@@ -4,7 +4,10 @@
 # for playing is reused when the tests build the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Everything: the tests and benchmarks are required; named targets: built when installed.
+options=()
+[ $# -eq 0 ] && options=(-DVOLQ_TESTS=ON -DVOLQ_BENCH=ON)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 cmake --build build -j"$(nproc)" "${targets[@]}"

@@ -4,12 +4,16 @@
 # --media adds what examples/sample/make-media.sh needs (the MP3 encoder lame).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libirrlicht-dev libiniparser-dev libgtest-dev
-  libbenchmark-dev libsdl2-mixer-dev gcab libmspack-dev glslang-dev glslang-tools spirv-cross
-  libspirv-cross-c-shared-dev libxrandr-dev libgl-dev libx11-dev xvfb xauth libgl1-mesa-dri)
+# The program: building it, playing the sample on a virtual X server, packaging (gcab).
+packages=(cmake ninja-build g++ pkg-config libirrlicht-dev libsdl2-mixer-dev gcab libmspack-dev
+  glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev libxrandr-dev libgl-dev
+  libx11-dev xvfb xauth libgl1-mesa-dri)
 for option in "$@"; do
   case "$option" in
-    --test) packages+=(cabextract assimp-testmodels libirrlicht-doc clang-14 libclang-rt-14-dev libxtst-dev libegl-dev) ;;
+    # Test and benchmark libraries, the ini reader's reference, real media, real X key events,
+    # and the fuzz targets' compiler and windowless GL (EGL with GLVND's libOpenGL).
+    --test) packages+=(libgtest-dev libbenchmark-dev libiniparser-dev cabextract assimp-testmodels
+      libirrlicht-doc libxtst-dev clang-14 libclang-rt-14-dev libegl-dev libopengl-dev) ;;
     --media) packages+=(lame) ;;
     *) echo "usage: $0 [--test] [--media]" >&2; exit 2 ;;
   esac
