@@ -60,6 +60,7 @@ struct HostileShader {
   const char* file;
   std::string text;    // with "UP/" standing for the climb from the shader's folder to the root
   std::string reason;  // what standard output says about it
+  std::string otherReason = "";  // what it may say instead, on a slower or faster machine
 };
 
 // Named by its case in test listings.
@@ -82,7 +83,9 @@ TEST_P(HostileShaderProgram, PlaysToTheEndWithAMessageWithinBoundedMemory) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   std::string message = "shaderSetupGpuMaterial(../shaders/" + std::string(c.file) + ") of surface 0 failed";
   EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out.substr(0, 4000);
+  bool saidWhy = run.out.find(c.reason) != std::string::npos ||
+                 (!c.otherReason.empty() && run.out.find(c.otherReason) != std::string::npos);
+  EXPECT_TRUE(saidWhy) << run.out.substr(0, 4000);
   // It played after the message: half a second's rest after loading, then the part's second.
   // A program that gave up would end at once.
   EXPECT_GT(secondsAfterMessage(run, message), 1.4);
@@ -106,8 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "float4 vertexMain(float4 p : POSITION) : POSITION { return p; }\n"
                       "float4 pixelMain() : COLOR { return 1; }\n",
                       "/dev/zero' is not a plain file; refused"},
+        // Which limit the doubling macros reach first depends on the machine's speed.
         HostileShader{"MacroBomb", "bomb.hlsl", macroBomb(),
-                      "the shader compiler failed on '../shaders/bomb.hlsl' (ran out of memory)"}),
+                      "the shader compiler failed on '../shaders/bomb.hlsl' (ran out of memory)",
+                      "the shader compiler failed on '../shaders/bomb.hlsl' (ran out of time)"}),
     [](const testing::TestParamInfo<HostileShader>& info) { return std::string(info.param.name); });
 
 }  // namespace
