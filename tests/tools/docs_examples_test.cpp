@@ -136,6 +136,21 @@ std::string writeExampleFolder() {
   return dir;
 }
 
+// volq-scene-dump.md on the smallest scene, run from the demo folder as the pages run it: its
+// angles in degrees, 0.6 and 0.5 radians 34.377 and 28.648 degrees, 1 and 0.75 radians 57.296
+// and 42.972; the engine's rotation pitch first.
+TEST(DocsExamples, TheSceneDumpPrintsAnglesInDegrees) {
+  std::string dir = writeExampleFolder();
+  ProgramRun run = runProgram({"../build/tools/volq-scene-dump", "scenes/first.volq", "0", "1000"}, dir, 30);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  for (const char* field : {"\"rotationXyz\":[34.3774", "\"rotation\":[28.6478", "\"fov\":[57.2957"}) {
+    size_t at = run.out.find(field);
+    ASSERT_NE(at, std::string::npos) << field << "\n" << run.out;
+    EXPECT_NE(run.out.find(field, at + 1), std::string::npos) << field << " at the second time";
+  }
+  EXPECT_NE(run.out.find(",42.9718"), std::string::npos) << run.out;
+}
+
 uint32_t rgb(uint32_t c) { return c & 0xFFFFFF; }
 int red(uint32_t c) { return int(c >> 16 & 0xFF); }
 int green(uint32_t c) { return int(c >> 8 & 0xFF); }
