@@ -192,6 +192,21 @@ class DocsExamplesWindow : public testing::Test {
     return frame;
   }
 
+  // The example folder's demo `demo` prepared into `script` and played on `timeline` from 0 to
+  // demo time `t`; the frame it shows then (none when it does not load).
+  FrameImage play(const std::string& demo, DemoScript* script, DemoTimeline* timeline, uint32_t t) {
+    FrameImage frame{};
+    if (prepareDemo(script, (dir_ + "/" + demo).c_str()) != 0) {
+      ADD_FAILURE() << demo << " does not load";
+      return frame;
+    }
+    beginDemoTimeline(timeline, 0);
+    EXPECT_EQ(stepDemoTimeline(timeline, script, 0), 0);
+    EXPECT_EQ(stepDemoTimeline(timeline, script, t), 0);
+    captureFrame(&frame);
+    return frame;
+  }
+
   std::string dir_;
 };
 
@@ -200,13 +215,9 @@ class DocsExamplesWindow : public testing::Test {
 TEST_F(DocsExamplesWindow, TheSmallestDemoShowsItsCubeForFiveSeconds) {
   std::unique_ptr<DemoScript> script(new DemoScript{});
   verboseSceneLoad = 1;
-  ASSERT_EQ(prepareDemo(script.get(), (dir_ + "/mydemo.demo.ini").c_str()), 0);
   DemoTimeline timeline;
-  beginDemoTimeline(&timeline, 0);
-  EXPECT_EQ(stepDemoTimeline(&timeline, script.get(), 0), 0);
-  EXPECT_EQ(stepDemoTimeline(&timeline, script.get(), 2500), 0);
-  FrameImage frame;
-  captureFrame(&frame);
+  FrameImage frame = play("mydemo.demo.ini", script.get(), &timeline, 2500);
+  ASSERT_FALSE(frame.pixels.empty());
   EXPECT_EQ(messageBoxCount(), 0) << lastMessageBoxText();
 
   const uint32_t backdrop = 0x193366;  // 0.1 0.2 0.4 x 255, each cut to a whole number
@@ -279,20 +290,31 @@ const int kLight[3] = {107, 107, 120}, kDark[3] = {56, 56, 69};
 bool light(uint32_t c) { return closeTo(c, kLight[0], kLight[1], kLight[2], 12); }
 bool dark(uint32_t c) { return closeTo(c, kDark[0], kDark[1], kDark[2], 12); }
 
+// The checker picture upright in a square around the middle of the frame, on the backdrop
+// 0.1 0.2 0.4: its quarters `quarter` pixels from the middle, its edges between `inside` and
+// `outside` pixels from it.
+void expectUprightChecker(const FrameImage& frame, int quarter, int inside, int outside) {
+  const int cx = kWidth / 2, cy = kHeight / 2;
+  const struct {
+    int dx, dy;
+    bool (*shade)(uint32_t);
+  } quarters[] = {{-1, -1, light}, {1, -1, dark}, {-1, 1, dark}, {1, 1, light}};
+  for (const auto& q : quarters) {
+    uint32_t c = framePixel(&frame, cx + q.dx * quarter, cy + q.dy * quarter);
+    EXPECT_TRUE(q.shade(c)) << q.dx << "," << q.dy << ": " << std::hex << c;
+  }
+  for (int d : {-1, 1}) {
+    EXPECT_NE(rgb(framePixel(&frame, cx + d * inside, cy)), 0x193366u) << d;
+    EXPECT_EQ(rgb(framePixel(&frame, cx + d * outside, cy)), 0x193366u) << d;
+    EXPECT_NE(rgb(framePixel(&frame, cx, cy + d * inside)), 0x193366u) << d;
+    EXPECT_EQ(rgb(framePixel(&frame, cx, cy + d * outside)), 0x193366u) << d;
+  }
+}
+
 TEST_F(DocsExamplesWindow, TheTexturedMeshShowsItsPictureUpright) {
   FrameImage frame = view("scenes/tile.volq", 0);
   EXPECT_EQ(messageBoxCount(), 0) << lastMessageBoxText();
-  const int cx = kWidth / 2, cy = kHeight / 2;
-  EXPECT_TRUE(light(framePixel(&frame, cx - 48, cy - 48))) << std::hex << framePixel(&frame, cx - 48, cy - 48);
-  EXPECT_TRUE(dark(framePixel(&frame, cx + 48, cy - 48))) << std::hex << framePixel(&frame, cx + 48, cy - 48);
-  EXPECT_TRUE(dark(framePixel(&frame, cx - 48, cy + 48))) << std::hex << framePixel(&frame, cx - 48, cy + 48);
-  EXPECT_TRUE(light(framePixel(&frame, cx + 48, cy + 48))) << std::hex << framePixel(&frame, cx + 48, cy + 48);
-  for (int d : {-1, 1}) {
-    EXPECT_NE(rgb(framePixel(&frame, cx + d * 93, cy)), 0x193366u);
-    EXPECT_EQ(rgb(framePixel(&frame, cx + d * 101, cy)), 0x193366u);
-    EXPECT_NE(rgb(framePixel(&frame, cx, cy + d * 93)), 0x193366u);
-    EXPECT_EQ(rgb(framePixel(&frame, cx, cy + d * 101)), 0x193366u);
-  }
+  expectUprightChecker(frame, 48, 93, 101);
   closeSceneView();
 }
 
@@ -306,29 +328,15 @@ TEST_F(DocsExamplesWindow, TheTerrainDemoShowsTheTerrainUnderItsCamera) {
   closeSceneView();
 
   std::unique_ptr<DemoScript> script(new DemoScript{});
-  ASSERT_EQ(prepareDemo(script.get(), (dir_ + "/valley.demo.ini").c_str()), 0);
   DemoTimeline timeline;
-  beginDemoTimeline(&timeline, 0);
-  EXPECT_EQ(stepDemoTimeline(&timeline, script.get(), 0), 0);
-  EXPECT_EQ(stepDemoTimeline(&timeline, script.get(), 2500), 0);
-  FrameImage frame;
-  captureFrame(&frame);
+  FrameImage frame = play("valley.demo.ini", script.get(), &timeline, 2500);
+  ASSERT_FALSE(frame.pixels.empty());
   EXPECT_EQ(messageBoxCount(), 0) << lastMessageBoxText();
   const ObjectRecord* terrain = getObject(1);
   ASSERT_NE(terrain, nullptr);
   EXPECT_EQ(terrain->isTerrain, 1);
 
-  const int cx = kWidth / 2, cy = kHeight / 2;
-  EXPECT_TRUE(light(framePixel(&frame, cx - 46, cy - 46))) << std::hex << framePixel(&frame, cx - 46, cy - 46);
-  EXPECT_TRUE(dark(framePixel(&frame, cx + 46, cy - 46))) << std::hex << framePixel(&frame, cx + 46, cy - 46);
-  EXPECT_TRUE(dark(framePixel(&frame, cx - 46, cy + 46))) << std::hex << framePixel(&frame, cx - 46, cy + 46);
-  EXPECT_TRUE(light(framePixel(&frame, cx + 46, cy + 46))) << std::hex << framePixel(&frame, cx + 46, cy + 46);
-  for (int d : {-1, 1}) {
-    EXPECT_NE(rgb(framePixel(&frame, cx + d * 90, cy)), 0x193366u);
-    EXPECT_EQ(rgb(framePixel(&frame, cx + d * 96, cy)), 0x193366u);
-    EXPECT_NE(rgb(framePixel(&frame, cx, cy + d * 90)), 0x193366u);
-    EXPECT_EQ(rgb(framePixel(&frame, cx, cy + d * 96)), 0x193366u);
-  }
+  expectUprightChecker(frame, 46, 90, 96);
   releaseDemo(script.get());
 }
 
