@@ -49,12 +49,6 @@ void heightToRgb(double height, double maximum, int* r, int* g, int* b) {
   }
 }
 
-static io::IReadFile* openResolved(const char* path) {
-  char resolved[1024];
-  if (!resolveDataFile(path, resolved, sizeof resolved)) return nullptr;
-  return sceneManager->getFileSystem()->createAndOpenFile(resolved);
-}
-
 // The samples as an image, the file's first row at the bottom.
 static video::IImage* heightImage(const u8* samples, u32 n) {
   video::IImage* image =
@@ -74,7 +68,12 @@ static video::IImage* heightImage(const u8* samples, u32 n) {
 
 io::IReadFile* openHeightMapFileRaw(const char* path, u32* width, u32* height) {
   if (!sceneManager || !driver || !device) return nullptr;
-  io::IReadFile* file = openResolved(path);
+  // Most terrains have no raw map and are drawn from their BMP: only a raw map that is there
+  // and cannot be opened is worth a line.
+  char resolved[1024];
+  const int found = lookUpDataFile(path, resolved, sizeof resolved);
+  if (found == 0) return nullptr;
+  io::IReadFile* file = found > 0 ? sceneManager->getFileSystem()->createAndOpenFile(resolved) : nullptr;
   if (!file) {
     debugPrintf("openHeightMapFileRaw(%s) file not found\n", path);
     return nullptr;

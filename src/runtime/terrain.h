@@ -18,7 +18,7 @@
 irr::scene::ITerrainSceneNode* loadTerrain(const char* path);
 
 // A readable memory file holding the raw map at `path` as a BMP image; both outputs n.
-// None when the file is missing, not of either size, or cannot be converted.
+// None when the file is missing (silently), not of either size, or cannot be converted.
 irr::io::IReadFile* openHeightMapFileRaw(const char* path, irr::u32* width, irr::u32* height);
 
 // The image of the file at `path`, decoded once (in a contained child); none when it does not

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,32 @@ TEST_F(Terrain, BmpMapStandsInForAMissingOrWrongRawMap) {
   EXPECT_NE(loadTerrain("x.terrain"), nullptr);
   std::string longBase(120, 'a');
   EXPECT_EQ(loadTerrain((longBase + ".terrain.layer1.x").c_str()), nullptr);
+}
+
+TEST_F(Terrain, OnlyARawMapThatIsThereAndUnusableIsReported) {
+  // A terrain drawn from its BMP has no raw map, which is the usual case: nothing is said.
+  const struct {
+    const char* base;
+    int rawSamples;  // a raw map of n x n samples and one byte more; 0: none; -1: a folder
+    const char* traced;
+  } cases[] = {
+      {"painted", 0, ""},
+      {"sized", 257, "height map raw file 'sized.terrain_height.raw' is not 257 or 513 size"},
+      {"folder", -1, "openHeightMapFileRaw(folder.terrain_height.raw) file not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    const std::string base = std::string(c.base) + ".terrain";
+    if (c.rawSamples > 0) writeRawHeightMap(base + "_height.raw", c.rawSamples, flat, 1);
+    if (c.rawSamples < 0) std::filesystem::create_directory(base + "_height.raw");
+    writeImageHere(base + "_height.bmp", 33, 33, video::SColor(255, 100, 100, 100));
+    testing::internal::CaptureStdout();
+    scene::ITerrainSceneNode* node = loadTerrain((base + ".layer1.x").c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (*c.traced) EXPECT_EQ(out.rfind(std::string(c.traced) + "\n", 0), 0u) << out;
+    else EXPECT_EQ(out, "");
+    EXPECT_NE(node, nullptr);
+  }
 }
 
 TEST_F(Terrain, ColourAndDetailTextures) {
