@@ -1,11 +1,13 @@
 // embedded_slots: resource to temporary cabinet to unpacked directory, and back to nothing.
 #include "packaging/embedded_slots.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "packaging/resource_ids.h"
+#include "platform/atomic_file.h"
 #include "platform/cabinet_read.h"
 #include "platform/current_directory.h"
 #include "platform/file_tree.h"
@@ -39,11 +41,22 @@ const char* embeddedResourceFile() {
 
 static int validSlot(int slot) { return slot >= 0 && slot < EMBEDDED_SLOT_COUNT; }
 
-// The temporary cabinet: -40 when it cannot be created, -50 when it cannot be written.
+// `code`, or the unpacker's disk-full code when `error` says there was no room.
+static int diskFullOr(int error, int code) {
+  return cabinetErrorOf(error) == CABINET_ERROR_DISK_FULL ? CABINET_ERROR_DISK_FULL : code;
+}
+
+// The temporary cabinet: -40 when it cannot be created, -50 when it cannot be written, the
+// disk-full code when there is no room for it.
 static int writeCabinetFile(const char* path, const void* buffer, uint64_t size) {
-  int written = writeWholeFile(path, buffer, size);
-  if (written == FILE_NOT_CREATED) return -40;
-  return written == 0 ? 0 : -50;
+  AtomicFile file;
+  if (atomicFileBegin(&file, path, 0600) != 0) return diskFullOr(errno, -40);
+  if (size > SIZE_MAX || atomicFileWrite(&file, buffer, (size_t)size) != 0) {
+    int error = file.error;
+    atomicFileAbandon(&file);
+    return diskFullOr(error, -50);
+  }
+  return atomicFileCommit(&file) == 0 ? 0 : diskFullOr(errno, -50);
 }
 
 int extractCabResource(const char* directory, uint16_t id) {

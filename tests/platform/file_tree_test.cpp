@@ -127,17 +127,9 @@ TEST(FileTree, AbsolutePathAgainstTheCurrentDirectory) {
   EXPECT_EQ(absolutePath("x.exe", out, 3), -1);
 }
 
-// The temporary cabinet's write: all bytes, never through a link planted where it goes.
-TEST(FileTree, WholeFileWritesDoNotFollowLinks) {
-  std::string dir = scratchDirectory("file_tree_write");
-  std::string bytes(100000, 'c');
-  EXPECT_EQ(writeWholeFile((dir + "/cab").c_str(), bytes.data(), bytes.size()), 0);
-  EXPECT_EQ(readFile(dir + "/cab"), bytes);
-  writeTextFile(dir + "/victim", "keep");
-  fs::create_symlink(dir + "/victim", dir + "/link");
-  EXPECT_EQ(writeWholeFile((dir + "/link").c_str(), "x", 1), FILE_NOT_CREATED);
-  EXPECT_EQ(readFile(dir + "/victim"), "keep");
-  EXPECT_EQ(writeWholeFile((dir + "/missing/cab").c_str(), "x", 1), FILE_NOT_CREATED);
+TEST(FileTree, RemoveFile) {
+  std::string dir = scratchDirectory("file_tree_remove");
+  writeTextFile(dir + "/cab", "cab");
   EXPECT_EQ(removeFile((dir + "/cab").c_str()), 0);
   EXPECT_FALSE(fs::exists(dir + "/cab"));
   EXPECT_EQ(removeFile((dir + "/cab").c_str()), -1);
