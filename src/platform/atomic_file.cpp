@@ -70,8 +70,10 @@ int atomicFileBeginAt(AtomicFile* file, int directory, const char* name, mode_t 
   if (strlen(name) >= sizeof file->name) return fail(file, ENAMETOOLONG);
   snprintf(file->name, sizeof file->name, "%s", name);
   struct stat info;
-  // A folder at the name would refuse the rename only after the whole file was written.
-  if (fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) return fail(file, EISDIR);
+  // A folder at the name would refuse the rename only after the whole file was written; a
+  // device, pipe or socket is not replaced by a file at all.
+  if (fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+    return fail(file, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   file->directory = fcntl(directory, F_DUPFD_CLOEXEC, 0);
   if (file->directory < 0) return fail(file, errno);
   if (access("/proc/self/fd", X_OK) == 0) {

@@ -4,7 +4,8 @@
 // one else uses. Every write, the flush to disk and the close are checked; only then is the file
 // renamed onto its name, so an older file there stays as it was until the new one is complete,
 // and of two writers of one name the last to finish wins with a whole file. A link at the name
-// is replaced, never written through. On failure errno says why (ENOSPC: the disk is full).
+// is replaced, never written through; a folder, device, pipe or socket at the name is refused.
+// On failure errno says why (ENOSPC: the disk is full).
 // Needs: POSIX *at calls, /proc/self/fd for naming an unnamed file.
 #pragma once
 

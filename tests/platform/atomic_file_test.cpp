@@ -57,12 +57,14 @@ TEST(AtomicFile, FailuresLeaveTheNameAsItWas) {
   std::string dir = scratchDirectory("atomic_fail");
   fs::create_directories(dir + "/folder");
   writeTextFile(dir + "/folder/inside", "kept");
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
   struct Case {
     std::string path;
     int error;
   } cases[] = {
       {dir + "/missing/file", ENOENT},
       {dir + "/folder", EISDIR},
+      {dir + "/pipe", EINVAL},  // a device or pipe stays what it is
       {dir + "/", EINVAL},
       {dir + "/" + std::string(300, 'n'), ENAMETOOLONG},
   };
@@ -72,7 +74,8 @@ TEST(AtomicFile, FailuresLeaveTheNameAsItWas) {
     EXPECT_EQ(errno, c.error) << c.path;
   }
   EXPECT_EQ(readFile(dir + "/folder/inside"), "kept");
-  EXPECT_EQ(entries(dir), 1u);
+  EXPECT_TRUE(fs::is_fifo(dir + "/pipe"));
+  EXPECT_EQ(entries(dir), 2u);
 
   // A write that fails (here: to a file opened elsewhere for reading only) fails the commit.
   AtomicFile file;
@@ -85,7 +88,7 @@ TEST(AtomicFile, FailuresLeaveTheNameAsItWas) {
   file.fd = writable;
   EXPECT_EQ(atomicFileCommit(&file), -1);
   EXPECT_FALSE(fs::exists(dir + "/cut"));
-  EXPECT_EQ(entries(dir), 1u);
+  EXPECT_EQ(entries(dir), 2u);
 }
 
 // Eight writers of one name, each with its own whole content, again and again: whatever the
