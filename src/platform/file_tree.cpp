@@ -1,7 +1,6 @@
 // file_tree: std::filesystem with error codes; new files go through atomic_file.
 #include "platform/file_tree.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,29 +37,6 @@ int wouldReplaceFile(const char* target, const char* file) {
   if (lstat(target, &named) != 0) return 0;
   if (lstat(file, &asName) == 0 && asName.st_dev == named.st_dev && asName.st_ino == named.st_ino) return 1;
   return stat(file, &asFile) == 0 && asFile.st_dev == named.st_dev && asFile.st_ino == named.st_ino;
-}
-
-int copyFileReplacing(const char* from, const char* to) {
-  int in = open(from, O_RDONLY | O_CLOEXEC);
-  struct stat info;
-  if (in < 0) return -1;
-  // Never onto itself, as the packager writing onto its own program would.
-  AtomicFile out;
-  if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode) || wouldReplaceFile(to, from) ||
-      atomicFileBegin(&out, to, 0600) != 0) {
-    close(in);
-    return -1;
-  }
-  int written = atomicFileSetMode(&out, info.st_mode & 07777);
-  static char chunk[1 << 16];
-  for (ssize_t n; written == 0 && (n = read(in, chunk, sizeof chunk)) != 0;)
-    written = n < 0 ? -1 : atomicFileWrite(&out, chunk, (size_t)n);
-  close(in);
-  if (written != 0) {
-    atomicFileAbandon(&out);
-    return -1;
-  }
-  return atomicFileCommit(&out);
 }
 
 int replaceFileWith(const char* path, const void* buffer, size_t size) {

@@ -1,4 +1,4 @@
-// file_tree: whole-file copies and writes, directory trees removed, full paths.
+// file_tree: whole-file writes, directory trees removed, full paths.
 // A file that replaces another is written whole beside it and then put in its place
 // (atomic_file), so a link or a file of someone else's found at the name is replaced, never
 // written through, and a failed write leaves the old file as it was.
@@ -7,10 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
-// Copies the file `from` to `to` as a new file, replacing `to` when it exists and keeping the
-// permissions (an executable stays executable); 0 or -1.
-int copyFileReplacing(const char* from, const char* to);
 
 // Writes `size` bytes of `buffer` to `path` as a new file of the user's alone (mode 0600),
 // replacing whatever stands at that name; 0 or -1 with errno.

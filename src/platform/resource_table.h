@@ -3,7 +3,7 @@
 // then a fixed footer ending the file. The ELF loader ignores what follows the program, so
 // the file still runs. Numbers are little-endian; the reader checks every offset and size
 // against the file's real length and refuses a table that does not fit.
-// Needs: POSIX file calls.
+// Needs: atomic_file, POSIX file calls.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +67,10 @@ int beginResourceUpdate(ResourceUpdate* update, const char* path);
 int setResource(ResourceUpdate* update, const char* type, uint32_t id, uint32_t language,
                 const void* data, uint64_t size);
 
-// Writes the program and the resources to a new file beside the old one and puts it in the
-// old one's place, keeping its permissions. On failure the executable is unchanged; -1.
+// Writes the program and the resources as the whole new file `target` (atomic_file), with the
+// permissions of the executable read; on failure whatever stood at `target` is unchanged and
+// `lastError` says why. 0 or -1.
+int writeResourceUpdate(ResourceUpdate* update, const char* target);
+
+// The same with the executable itself as the target.
 int endResourceUpdate(ResourceUpdate* update);

@@ -38,7 +38,7 @@ Copy packagedCopy(const std::string& name, const DemoTreeNames& names = DemoTree
   Copy c{scratchDirectory(name + "_demo"), scratchDirectory(name + "_run"), scratchDirectory(name + "_tmp")};
   std::string description = writeDemoTree(c.base, names);
   CommandResult packed = runCommand("cd " + c.run + " && " + volq + " -demoexe out.exe '" + description + "' 2>&1");
-  EXPECT_EQ(packed.status, 255) << packed.output;
+  EXPECT_EQ(packed.status, 0) << packed.output;
   EXPECT_TRUE(hasDemoResources((c.run + "/out.exe").c_str())) << packed.output;
   writeTextFile(c.run + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
   return c;
