@@ -1,6 +1,7 @@
 // embedded_demo: unpack the loading picture, the data and the music in turn, play, clean up.
 #include "packaging/embedded_demo.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "app/paths.h"
 #include "packaging/embedded_slots.h"
 #include "packaging/resource_ids.h"
+#include "platform/cabinet_read.h"
 #include "platform/resource_table.h"
 #include "player/demo_player.h"
 #include "player/demo_script.h"
@@ -33,6 +35,17 @@ int hasDemoResources(const char* path) {
 }
 
 int hasEmbeddedDemo() { return hasDemoResources(embeddedResourceFile()); }
+
+// The step's own message, then, for a full disk, what the user can do about it.
+static void reportUnpackFailure(const char* what, const char* words, int code) {
+  messageBoxf("Failed to open %s err=%d", what, code);
+  if (code != CABINET_ERROR_DISK_FULL) return;
+  char temp[EMBEDDED_DIRECTORY_SIZE] = "";
+  temporaryDirectory(temp, sizeof temp);
+  messageBoxf("No space left in the temporary directory %s: the demo's %s could not be unpacked whole, so the "
+              "demo does not play. Free some space there, or set TMPDIR to a directory with more room.",
+              temp, words);
+}
 
 // Back to a directory whose result does not matter: the data directory may be gone already.
 static void returnTo(const char* directory) {
@@ -58,7 +71,7 @@ static int playUnpackedDemo(DemoScript* script) {
 
   int code = extractEmbeddedSlot(2, RES_DEMO_MUSIC);
   if (code != 0) {
-    messageBoxf("Failed to open music err=%d", code);
+    reportUnpackFailure("music", "music", code);
     return -1;
   }
   if (enterEmbeddedSlot(2) != 0) {
@@ -83,7 +96,7 @@ static int playUnpackedDemo(DemoScript* script) {
 static int showEmbeddedLoadingImage() {
   int code = extractEmbeddedSlot(1, RES_DEMO_LOADING);
   if (code != 0) {
-    messageBoxf("Failed to open loading err=%d", code);
+    reportUnpackFailure("loading", "loading picture", code);
     return -1;
   }
   if (enterEmbeddedSlot(1) != 0) {
@@ -100,7 +113,7 @@ static int showEmbeddedLoadingImage() {
 static int openEmbeddedData(DemoScript* script) {
   int code = extractEmbeddedSlot(1, RES_DEMO_DATA);
   if (code != 0) {
-    messageBoxf("Failed to open data err=%d", code);
+    reportUnpackFailure("data", "scenes and other files", code);
     return -1;
   }
   if (enterEmbeddedSlot(1) != 0) {
@@ -129,9 +142,11 @@ int playEmbeddedDemo() {
   if (!hasEmbeddedDemo()) {
     messageBoxf("Resources don't exist");
   } else if (makeEmbeddedRunDirectory() != 0) {
+    int error = errno;
     char temp[EMBEDDED_DIRECTORY_SIZE] = "";
     temporaryDirectory(temp, sizeof temp);
-    messageBoxf("Failed to make a private directory for the demo's files in the temporary directory %s", temp);
+    messageBoxf("Failed to make a private directory for the demo's files in the temporary directory %s (%s)", temp,
+                strerror(error));
   } else if (showEmbeddedLoadingImage() == 0 && openEmbeddedData(script) == 0) {
     result = playUnpackedDemo(script);
   }

@@ -89,7 +89,8 @@ int extractEmbeddedSlot(int slot, uint16_t id) {
     int n = snprintf(s->directory, sizeof s->directory, "%s/%s.%d", runDirectory, EMBEDDED_DIRECTORY_NAME, slot);
     if (n < 0 || (size_t)n >= sizeof s->directory) s->directory[0] = '\0';
   }
-  if (!s->directory[0] || makePrivateDirectory(s->directory) != 0) return -1;
+  if (!s->directory[0]) return -1;
+  if (makePrivateDirectory(s->directory) != 0) return diskFullOr(errno, -1);
   int code = extractCabResource(s->directory, id);
   if (code != 0) return code;
   s->inUse = 1;

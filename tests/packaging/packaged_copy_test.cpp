@@ -17,6 +17,7 @@
 #include "packaging/embedded_demo.h"
 #include "support/run_command.h"
 #include "support/run_program.h"
+#include "support/small_disk.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
 #include "sample_tune.h"
@@ -103,6 +104,37 @@ TEST(PackagedCopy, TwoCopiesAtOnceBesideForeignDirectories) {
   EXPECT_EQ(readFile(c.temp + "/TheDemoExtractDir.1/theirs"), "theirs");
   EXPECT_TRUE(fs::is_empty(elsewhere));
   EXPECT_EQ(std::distance(fs::directory_iterator(c.temp), fs::directory_iterator()), 2);
+}
+
+// A copy started with little room in $TMPDIR, at every amount from none to more than it needs
+// in steps of a page: either it plays, or it says in plain words that the disk is full, plays
+// nothing (SDL's disk driver records no sound) and ends with -1; never anything between.
+// $TMPDIR keeps nothing of it either way.
+TEST(PackagedCopy, ANearlyFullTemporaryDirectoryIsSaidAndNothingPlays) {
+  REQUIRE_DISPLAY();
+  Copy c = packagedCopy("copy_full");
+  int played = 0, refused = 0;
+  for (size_t freeBytes = 0; freeBytes <= 48 * 1024; freeBytes += 4096) {
+    std::string recording = c.run + "/recorded-" + std::to_string(freeBytes) + ".raw";
+    SmallDisk disk = inSmallDisk(c.temp, 2 << 20, [&] {
+      if (!fillDiskLeaving(c.temp, freeBytes)) return std::string("not filled");
+      StartedProgram copy = startCopy(c, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording});
+      ProgramRun run = waitProgram(&copy, kPlaySeconds);
+      std::string left;
+      for (const auto& entry : fs::directory_iterator(c.temp)) left += entry.path().filename().string() + " ";
+      bool said = run.err.find("No space left in the temporary directory " + c.temp + "/: the demo's ") != std::string::npos;
+      return "exit=" + std::to_string(run.exitStatus) + " said=" + std::to_string(said) + " left=" + left + "\n" +
+             run.err;
+    });
+    if (!disk.mounted) GTEST_SKIP() << disk.reason;
+    bool sounded = fs::exists(recording) && fs::file_size(recording) > 0;
+    std::string expected = sounded ? "exit=0 said=0 left=fill \n" : "exit=255 said=1 left=fill \n";
+    EXPECT_EQ(disk.report.substr(0, expected.size()), expected) << freeBytes << " bytes free:\n" << disk.report;
+    (sounded ? played : refused)++;
+  }
+  EXPECT_GE(refused, 3);  // none, one page, two pages: too little for anything
+  EXPECT_GE(played, 1);   // 48 KiB: room for all of it
+  RecordProperty("refused", refused);
 }
 
 // The run's directory while the copy plays; "" when there is none yet.
