@@ -19,6 +19,12 @@ int programMain(int argc, char** argv) {
   if (decision.tool == TOOL_BINARY) return viewScene(decision.toolArg, &decision.options) == 0 ? 0 : -1;
   if (decision.tool == TOOL_DEMOEXE) return packageDemoExe(decision.toolArg2, decision.toolArg) == 0 ? 0 : -1;
 
+  // A copy whose demo is damaged says so before any window, instead of running as the plain program.
+  if (decision.mode == MODE_DAMAGED_PACKAGE) {
+    reportDamagedPackage();
+    return -1;
+  }
+
   const char* path = decision.path;
   if (decision.needsFileDialog) {
     path = openFileDialog(OPEN_SCENE_FILTER, "Open Volq scene");

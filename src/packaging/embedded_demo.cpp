@@ -21,6 +21,7 @@
 #include "player/demo_timeline.h"
 #include "runtime/scene_slots.h"
 #include "platform/current_directory.h"
+#include "platform/run_directory.h"
 #include "platform/stop_signals.h"
 #include "platform/temp_directory.h"
 
@@ -28,13 +29,21 @@
 
 int hasDemoResources(const char* path) {
   static ResourceTable table;
-  if (readResourceTable(path, &table) != 0) return 0;
+  int read = readResourceTable(path, &table);
+  if (read == RESOURCE_TABLE_DAMAGED) return -1;
+  if (read != 0) return 0;  // a program file it cannot read carries nothing it could play
   for (int id : {RES_DEMO_DATA, RES_DEMO_MUSIC, RES_DEMO_LOADING})
     if (!findResource(&table, CAB_RESOURCE_TYPE, (uint32_t)id, 0)) return 0;
   return 1;
 }
 
 int hasEmbeddedDemo() { return hasDemoResources(embeddedResourceFile()); }
+
+void reportDamagedPackage() {
+  messageBoxf("The program file %s ends in a table of demo resources that does not fit the file (damaged or cut "
+              "short), so the demo it should carry cannot be played. Package the demo again with -demoexe.",
+              embeddedResourceFile());
+}
 
 // The step's own message, then, for a full disk, what the user can do about it.
 static void reportUnpackFailure(const char* what, const char* words, int code) {
@@ -139,7 +148,12 @@ int playEmbeddedDemo() {
   // Interrupted, the demo ends as after Escape, so that its unpacked files go too.
   catchStopSignals();
   int result = -1;
-  if (!hasEmbeddedDemo()) {
+  int resources = hasEmbeddedDemo();
+  // Folders of earlier runs that were killed go first; a live run's folder stays.
+  if (resources == 1) removeStaleRunDirectories();
+  if (resources < 0) {
+    reportDamagedPackage();
+  } else if (resources == 0) {
     messageBoxf("Resources don't exist");
   } else if (makeEmbeddedRunDirectory() != 0) {
     int error = errno;

@@ -13,21 +13,25 @@
 #include "platform/file_tree.h"
 #include "platform/program_arguments.h"
 #include "platform/resource_table.h"
+#include "platform/run_directory.h"
+#include "platform/stop_signals.h"
 #include "platform/temp_directory.h"
 
 EmbeddedSlot embeddedSlots[EMBEDDED_SLOT_COUNT];
-static char runDirectory[EMBEDDED_DIRECTORY_SIZE];
+static RunDirectory run = {"", -1};
 
 int makeEmbeddedRunDirectory() {
-  if (runDirectory[0]) return 0;
-  return makeRunDirectory(runDirectory, sizeof runDirectory);
+  if (run.path[0]) return 0;
+  if (makeRunDirectory(&run) != 0) return -1;
+  setStopDirectory(run.path);  // a second stop signal removes it before the program ends
+  return 0;
 }
 
-const char* embeddedRunDirectory() { return runDirectory; }
+const char* embeddedRunDirectory() { return run.path; }
 
 void removeEmbeddedRunDirectory() {
-  if (runDirectory[0]) deleteDirectoryTree(runDirectory);
-  runDirectory[0] = '\0';
+  removeRunDirectory(&run);
+  setStopDirectory("");
   for (EmbeddedSlot& slot : embeddedSlots) {
     slot.inUse = 0;
     slot.directory[0] = '\0';
@@ -86,7 +90,7 @@ int extractEmbeddedSlot(int slot, uint16_t id) {
   if (s->inUse) releaseEmbeddedSlot(slot);
   s->directory[0] = '\0';
   if (makeEmbeddedRunDirectory() == 0) {
-    int n = snprintf(s->directory, sizeof s->directory, "%s/%s.%d", runDirectory, EMBEDDED_DIRECTORY_NAME, slot);
+    int n = snprintf(s->directory, sizeof s->directory, "%s/%s.%d", run.path, EMBEDDED_DIRECTORY_NAME, slot);
     if (n < 0 || (size_t)n >= sizeof s->directory) s->directory[0] = '\0';
   }
   if (!s->directory[0]) return -1;

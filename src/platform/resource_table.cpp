@@ -41,26 +41,27 @@ static int checkEntry(const ResourceEntry* e, uint64_t programSize, uint64_t dir
 
 int readResourceTableFrom(FILE* file, ResourceTable* table) {
   memset(table, 0, sizeof *table);
-  if (fseeko(file, 0, SEEK_END) != 0) return -1;
+  if (fseeko(file, 0, SEEK_END) != 0) return RESOURCE_TABLE_UNREADABLE;
   off_t end = ftello(file);
-  if (end < 0) return -1;
+  if (end < 0) return RESOURCE_TABLE_UNREADABLE;
   uint64_t fileSize = (uint64_t)end;
   table->programSize = fileSize;
   unsigned char footer[RESOURCE_FOOTER_BYTES];
   if (fileSize < RESOURCE_FOOTER_BYTES) return 0;
-  if (readAt(file, fileSize - RESOURCE_FOOTER_BYTES, footer, sizeof footer) != 0) return -1;
+  if (readAt(file, fileSize - RESOURCE_FOOTER_BYTES, footer, sizeof footer) != 0) return RESOURCE_TABLE_UNREADABLE;
   if (memcmp(footer, FOOTER_MAGIC, sizeof FOOTER_MAGIC) != 0) return 0;
 
   uint64_t programSize = getU64(footer + 8);
   uint64_t directoryOffset = getU64(footer + 16);
   uint32_t count = getU32(footer + 24);
-  if (count > RESOURCE_TABLE_MAX) return -1;
+  if (count > RESOURCE_TABLE_MAX) return RESOURCE_TABLE_DAMAGED;
   uint64_t tableBytes = (uint64_t)count * RESOURCE_ENTRY_BYTES + RESOURCE_FOOTER_BYTES;
-  if (directoryOffset > fileSize || fileSize - directoryOffset != tableBytes) return -1;
-  if (programSize > directoryOffset) return -1;
+  if (directoryOffset > fileSize || fileSize - directoryOffset != tableBytes) return RESOURCE_TABLE_DAMAGED;
+  if (programSize > directoryOffset) return RESOURCE_TABLE_DAMAGED;
 
   unsigned char bytes[RESOURCE_TABLE_MAX * RESOURCE_ENTRY_BYTES];
-  if (count && readAt(file, directoryOffset, bytes, (size_t)count * RESOURCE_ENTRY_BYTES) != 0) return -1;
+  if (count && readAt(file, directoryOffset, bytes, (size_t)count * RESOURCE_ENTRY_BYTES) != 0)
+    return RESOURCE_TABLE_UNREADABLE;
   for (uint32_t i = 0; i < count; i++) {
     const unsigned char* p = bytes + (size_t)i * RESOURCE_ENTRY_BYTES;
     ResourceEntry* e = &table->entries[i];
@@ -71,7 +72,7 @@ int readResourceTableFrom(FILE* file, ResourceTable* table) {
     e->size = getU64(p + 24);
     if (checkEntry(e, programSize, directoryOffset) != 0) {
       memset(table, 0, sizeof *table);
-      return -1;
+      return RESOURCE_TABLE_DAMAGED;
     }
   }
   table->programSize = programSize;
@@ -82,7 +83,7 @@ int readResourceTableFrom(FILE* file, ResourceTable* table) {
 int readResourceTable(const char* path, ResourceTable* table) {
   memset(table, 0, sizeof *table);
   FILE* file = fopen(path, "rb");
-  if (!file) return -1;
+  if (!file) return RESOURCE_TABLE_UNREADABLE;
   int result = readResourceTableFrom(file, table);
   fclose(file);
   return result;

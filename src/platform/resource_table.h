@@ -29,8 +29,11 @@ struct ResourceTable {
   ResourceEntry entries[RESOURCE_TABLE_MAX];
 };
 
-// Reads the table ending `file`. A file without one gives 0 with no entries; -1 when the file
-// cannot be read or the table is corrupt.
+#define RESOURCE_TABLE_UNREADABLE -1  // the file could not be opened or read
+#define RESOURCE_TABLE_DAMAGED -2     // its footer is there, but the table does not fit the file
+
+// Reads the table ending `file`. A file without one (no footer) gives 0 with no entries.
+// 0, RESOURCE_TABLE_UNREADABLE or RESOURCE_TABLE_DAMAGED.
 int readResourceTableFrom(FILE* file, ResourceTable* table);
 
 // The same for the file at `path`.

@@ -1,6 +1,7 @@
 // Packaged copies made by the real program and run as a user runs them: names that look like
-// patterns, two copies at once, foreign files in $TMPDIR, stop signals, and the music of a
-// demo whose music directory is its own, recorded by SDL's disk audio driver.
+// patterns, two copies at once, foreign files in $TMPDIR, a nearly full $TMPDIR, stop signals,
+// copies killed outright, and the music of a demo whose music directory is its own, recorded
+// by SDL's disk audio driver.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,7 +11,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "demo_tree.h"
@@ -137,36 +141,88 @@ TEST(PackagedCopy, ANearlyFullTemporaryDirectoryIsSaidAndNothingPlays) {
   RecordProperty("refused", refused);
 }
 
-// The run's directory while the copy plays; "" when there is none yet.
-std::string playingRunDirectory(const std::string& temp) {
-  for (const auto& entry : fs::directory_iterator(temp))
-    if (fs::exists(entry.path() / "TheDemoExtractDir.2")) return entry.path().string();
+// Starts the copy through a shell that forbids core files (SIGQUIT's default action would
+// write one) and waits until it plays: its run folder holds the unpacked music. Returns that
+// folder, "" when it never got there.
+std::string startPlayingCopy(const Copy& c, StartedProgram* copy) {
+  *copy = startProgram({"/bin/sh", "-c", "ulimit -c 0; exec ./out.exe"}, c.run,
+                       {"TMPDIR=" + c.temp, "SDL_AUDIODRIVER=dummy"});
+  std::set<std::string> before;
+  for (const auto& entry : fs::directory_iterator(c.temp)) before.insert(entry.path().string());
+  for (int i = 0; i < 1000; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const auto& entry : fs::directory_iterator(c.temp))
+      if (!before.count(entry.path().string()) && fs::exists(entry.path() / "TheDemoExtractDir.2"))
+        return entry.path().string();
+  }
+  kill(copy->pid, SIGKILL);
+  ADD_FAILURE() << waitProgram(copy, kPlaySeconds).err;
   return "";
 }
 
+// Every stop signal, alone or twice (as `timeout` sends it), ends the copy by that signal
+// with its unpacked files gone.
 TEST(PackagedCopy, StopSignalsMidPlayLeaveNothingBehind) {
   REQUIRE_DISPLAY();
   DemoTreeNames names;
   names.endMs = 60000;  // plays until stopped
   Copy c = packagedCopy("copy_signal", names);
-  for (int signal : {SIGTERM, SIGINT}) {
-    StartedProgram copy = startCopy(c);
-    std::string directory;
-    for (int i = 0; i < 1000 && directory.empty(); i++) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      directory = playingRunDirectory(c.temp);
+  struct Case {
+    std::vector<int> signals;
+    int gapMs;
+  } cases[] = {{{SIGTERM}, 0},          {{SIGINT}, 0},          {{SIGHUP}, 0}, {{SIGQUIT}, 0},
+               {{SIGTERM, SIGTERM}, 0}, {{SIGTERM, SIGTERM}, 20}, {{SIGINT, SIGHUP}, 20}};
+  for (const Case& k : cases) {
+    std::string sent;
+    for (int signal : k.signals) sent += std::string(strsignal(signal)) + " ";
+    StartedProgram copy;
+    ASSERT_NE(startPlayingCopy(c, &copy), "") << sent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the demo plays
+    auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < k.signals.size(); i++) {
+      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(k.gapMs));
+      kill(copy.pid, k.signals[i]);
     }
-    if (directory.empty()) kill(copy.pid, SIGKILL);
-    ASSERT_NE(directory, "") << waitProgram(&copy, kPlaySeconds).err;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the music is unpacked: the demo plays
-    auto sent = std::chrono::steady_clock::now();
-    kill(copy.pid, signal);
     ProgramRun run = waitProgram(&copy, kPlaySeconds);
-    EXPECT_EQ(run.signal, signal);  // the sender learns how it ended
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
-    EXPECT_TRUE(fs::is_empty(c.temp)) << signal;
+    EXPECT_NE(std::find(k.signals.begin(), k.signals.end(), run.signal), k.signals.end()) << sent << run.signal;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << sent;
+    EXPECT_TRUE(fs::is_empty(c.temp)) << sent;
     expectNoFailure(run.out + run.err);
   }
+}
+
+// A copy killed outright leaves its folder; the next copy to start removes it, but never the
+// folder of a copy that still plays, nor another user's.
+TEST(PackagedCopy, AKilledCopysFolderGoesAtTheNextStartALiveOnesStays) {
+  REQUIRE_DISPLAY();
+  DemoTreeNames names;
+  names.endMs = 60000;
+  Copy c = packagedCopy("copy_stale", names);
+  StartedProgram killed, first, second;
+  std::string killedFolder = startPlayingCopy(c, &killed);
+  ASSERT_NE(killedFolder, "");
+  kill(killed.pid, SIGKILL);
+  waitProgram(&killed, kPlaySeconds);
+  ASSERT_TRUE(fs::exists(killedFolder));
+  std::string foreign = c.temp + "/volq-theirs";
+  fs::copy(killedFolder, foreign, fs::copy_options::recursive);
+  if (geteuid() == 0) ASSERT_EQ(chown(foreign.c_str(), 12345, 12345), 0);
+
+  std::string firstFolder = startPlayingCopy(c, &first);
+  ASSERT_NE(firstFolder, "");
+  EXPECT_FALSE(fs::exists(killedFolder));
+  std::string secondFolder = startPlayingCopy(c, &second);
+  ASSERT_NE(secondFolder, "");
+  EXPECT_TRUE(fs::exists(firstFolder + "/TheDemoExtractDir.2"));  // the first still plays from it
+  for (StartedProgram* copy : {&first, &second}) {
+    kill(copy->pid, SIGTERM);
+    ProgramRun run = waitProgram(copy, kPlaySeconds);
+    EXPECT_EQ(run.signal, SIGTERM);
+    expectNoFailure(run.out + run.err);
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(c.temp)) left.push_back(entry.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{foreign});
 }
 
 // 16-bit little-endian samples from `from` on.
