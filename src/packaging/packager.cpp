@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
 #include <strings.h>
 #include <thread>
 
 #include "app/messages.h"
 #include "app/paths.h"
 #include "packaging/resource_ids.h"
+#include "packaging/scene_files.h"
 #include "platform/cabinet_read.h"
 #include "platform/cabinet_write.h"
 #include "platform/file_lookup.h"
@@ -279,6 +281,34 @@ static int refuseBrokenCaches(const Package* package) {
   return 0;
 }
 
+// Warns of every file a packed scene names that the package will not carry: a file outside the
+// directories the description names, of a kind the patterns leave out, or missing altogether.
+// The packaged copy would load the scene without it, so the package is still made.
+static void warnOfFilesLeftOut(const Package* package) {
+  std::set<std::string> carried;
+  char real[FULL_PATH_SIZE];
+  for (const std::string& name : package->names[0])
+    if (realPath((package->workFull + name).c_str(), real, sizeof real) == 0) carried.insert(real);
+  for (const std::string& scene : package->names[0]) {
+    if (!endsWithFolded(scene, ".volq") && !endsWithFolded(scene, ".lws.ini.bin")) continue;
+    std::vector<SceneFile> files;
+    if (listSceneFiles((package->workFull + scene).c_str(), &files) != 0) continue;  // fails loose or packed
+    std::string directory = package->workFull + scene.substr(0, scene.rfind('/') + 1);
+    for (const SceneFile& file : files) {
+      char resolved[FULL_PATH_SIZE];
+      std::string wanted = directory + file.name;
+      int found = resolveDataPath(wanted.c_str(), resolved, sizeof resolved) && isRegularFile(resolved);
+      if (found && realPath(resolved, real, sizeof real) == 0 && carried.count(real)) continue;
+      if (!found && file.optional) continue;
+      messageBoxf("Warning: the scene %s names the %s '%s', which %s; the packaged demo goes without it.\n",
+                  scene.c_str(), file.kind, file.name.c_str(),
+                  found ? "the package will not carry (it lies outside the directories the demo description names, "
+                          "or is of a kind that is not packed)"
+                        : "is not in the demo's directory either");
+    }
+  }
+}
+
 // -1 after a message when there is no gcab to run; never one from the demo's folder or the
 // current directory, which may be a folder from elsewhere.
 static int findMaker(Package* package) {
@@ -415,6 +445,7 @@ static int preparePackage(Package* package, DemoScript* script, const char* desc
   if (buildFileLists(package, script, directories, count, description) != 0 || findFiles(package) != 0 ||
       refuseBrokenCaches(package) != 0 || findMaker(package) != 0)
     return -1;
+  warnOfFilesLeftOut(package);
   // Never onto the program itself, which the package is made of, nor into a folder that
   // cannot take it: found out before the cabinets are made.
   if (absolutePath(output, package->outputFull, sizeof package->outputFull) != 0 ||

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "demo_tree.h"
+#include "iff_description.h"
 #include "packaging/embedded_demo.h"
 #include "support/run_command.h"
 #include "support/run_program.h"
@@ -223,6 +225,74 @@ TEST(PackagedCopy, AKilledCopysFolderGoesAtTheNextStartALiveOnesStays) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(c.temp)) left.push_back(entry.path().string());
   EXPECT_EQ(left, std::vector<std::string>{foreign});
+}
+
+// Scene directories below scene directories, and two levels below the demo's with nothing
+// packed at the first level: all of it is packed, and the copy unpacks and plays it.
+TEST(PackagedCopy, NestedSceneDirectoriesArePackedAndPlayed) {
+  REQUIRE_DISPLAY();
+  Copy c{scratchDirectory("copy_nested_demo"), scratchDirectory("copy_nested_run"), scratchDirectory("copy_nested_tmp")};
+  writeDemoTree(c.base);
+  for (const char* dir : {"scenes/sub", "deep/er"}) {
+    fs::create_directories(c.base + "/" + dir);
+    for (const char* file : {"c.volq", "square.layer1.x"}) fs::copy_file(c.base + "/other/" + file, c.base + "/" + dir + "/" + file);
+  }
+  writeTextFile(c.base + "/deep/notes.txt", "nothing packed at this level");
+  std::string description = writeTextFile(c.base + "/nested.demo.ini",
+                                          "[setup]\nmusicdirectory = music\n"
+                                          "[part.a]\ntime = 0\nmusic = m.mp3\ndirectory = scenes\nfilename = a.volq\n"
+                                          "[part.b]\ntime = 150\ndirectory = scenes\\sub\nfilename = c.volq\n"
+                                          "[part.c]\ntime = 300\ndirectory = deep/er\nfilename = c.volq\n"
+                                          "[part.end]\ntime = 450\n");
+  ProgramRun packed = runProgram({volqPath(), "-demoexe", "out.exe", description}, c.run, 120);
+  ASSERT_EQ(packed.exitStatus, 0) << packed.err;
+  CommandResult listing = runCommand("cabextract -l " + c.run + "/tmp_demo_data.cab");
+  for (const char* name : {"scenes/a.volq", "scenes/sub/c.volq", "scenes/sub/square.layer1.x", "deep/er/c.volq"})
+    EXPECT_NE(listing.output.find(std::string("| ") + name + "\n"), std::string::npos) << name << listing.output;
+  writeTextFile(c.run + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
+  StartedProgram copy = startCopy(c);
+  ProgramRun run = waitProgram(&copy, kPlaySeconds);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  expectNoFailure(run.out + run.err);
+  EXPECT_TRUE(fs::is_empty(c.temp));
+}
+
+// What a packed scene names that the package will not carry is listed as a warning, and the
+// package is made: a shader in a folder the description does not name (the copy would draw its
+// surface grey), a texture of a kind that is not packed, a particle image that is missing.
+TEST(PackagedCopy, FilesAPackedSceneNamesButThePackageLeavesOutAreListed) {
+  std::string base = scratchDirectory("copy_left_out_demo"), run = scratchDirectory("copy_left_out_run");
+  writeDemoTree(base);
+  writeTextFile(base + "/shaders/glow.hlsl", "// [VOLQ_BEGIN]\n// [VOLQ_END]\n");
+  writeTextFile(base + "/scenes/photo.tga", "tga");
+  writeTextFile(base + "/scenes/chrome.jpg", "jpg");
+  std::vector<uint8_t> scene;
+  std::string error;
+  ASSERT_TRUE(buildIffFromDescription(
+      "SCEN { NAME \"glow\" PRPS { PROP int frameStart 0  PROP int frameEnd 10  PROP float framesPerSecond 5 } }\n"
+      "OBJE { NAME \"square:Layer1\" FNAM \"square.lwo\" PRPS { PROP int numPoints 4  PROP int numPolygons 1 } }\n"
+      "SOBJ { FNAM \"square.lwo\" NAME \"square\" SURF { NAME \"Skin\" PRPS {\n"
+      "  PROP string Reflectivity_tex_image \"chrome.jpg\"  PROP string Bump_tex_image \"photo.tga\" } } }\n"
+      "FXEM { NAME \"sparks\" PRPS { PROP string HyperVoxelImage \"Spark.PNG\" } }\n"
+      "GROUP \"Surfaces\" { GROUP \"square\" { GROUP \"Skin\" { GROUP \"Nodes\" {\n"
+      "  GROUP \"Shader:..\\\\shaders\\\\glow.hlsl (1)\" { } } } } }\n",
+      &scene, &error))
+      << error;
+  std::ofstream(base + "/scenes/glow.volq", std::ios::binary).write(reinterpret_cast<const char*>(scene.data()), scene.size());
+  writeTextFile(base + "/d.demo.ini", "[setup]\nmusicdirectory = music\n"
+                                      "[part.a]\ntime = 0\nmusic = m.mp3\ndirectory = scenes\nfilename = glow.volq\n"
+                                      "[part.end]\ntime = 400\n");
+  ProgramRun packed = runProgram({volqPath(), "-demoexe", "out.exe", base + "/d.demo.ini"}, run, 120);
+  EXPECT_EQ(packed.exitStatus, 0);
+  const std::string notCarried = "which the package will not carry (it lies outside the directories the demo "
+                                 "description names, or is of a kind that is not packed); the packaged demo goes "
+                                 "without it.\n";
+  EXPECT_EQ(packed.err, "Warning: the scene scenes/glow.volq names the texture 'photo.tga', " + notCarried +
+                            "Warning: the scene scenes/glow.volq names the shader '..\\shaders\\glow.hlsl', " +
+                            notCarried +
+                            "Warning: the scene scenes/glow.volq names the particle image 'Spark.PNG', which is not in "
+                            "the demo's directory either; the packaged demo goes without it.\n");
+  EXPECT_TRUE(hasDemoResources((run + "/out.exe").c_str()));
 }
 
 // 16-bit little-endian samples from `from` on.
