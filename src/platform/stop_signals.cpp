@@ -54,6 +54,19 @@ static void removeTreeAt(int parent, const char* name, int depth) {
   unlinkat(parent, name, AT_REMOVEDIR);
 }
 
+// The signal's default action, now: the process ends as the sender meant.
+static void endBySignal(int signal) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigaction(signal, &action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal);
+}
+
 static void recordSignal(int signal) {
   if (caughtCount++ == 0) {
     caught = signal;
@@ -64,15 +77,7 @@ static void recordSignal(int signal) {
     removeTreeAt(AT_FDCWD, stopDirectory, 0);
     errno = saved;
   }
-  struct sigaction action;
-  memset(&action, 0, sizeof action);
-  action.sa_handler = SIG_DFL;
-  sigaction(signal, &action, nullptr);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signal);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  raise(signal);
+  endBySignal(signal);
 }
 
 void catchStopSignals() {
@@ -102,11 +107,5 @@ void setStopDirectory(const char* path) {
 }
 
 void endByCaughtSignal() {
-  int signal = caught;
-  if (!signal) return;
-  struct sigaction action;
-  memset(&action, 0, sizeof action);
-  action.sa_handler = SIG_DFL;
-  sigaction(signal, &action, nullptr);
-  raise(signal);
+  if (caught) endBySignal(caught);
 }

@@ -2,13 +2,10 @@
 // moment leave an older package byte for byte or the new one whole; a scene cache cut short is
 // refused before anything is written; the exit status says which.
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "demo_tree.h"
 #include "packaging/embedded_demo.h"
@@ -62,23 +59,12 @@ TEST(PackageFaults, AKillAtAnyMomentLeavesTheOldOrTheNewPackage) {
   std::string run = scratchDirectory("faults_pack_kill");
   ProgramRun whole = runProgram({volqPath(), "-demoexe", "out.exe", description}, run, 120);
   ASSERT_EQ(whole.exitStatus, 0);
-  const int runs = 20;
-  int keptOld = 0, wroteNew = 0;
-  for (int i = 0; i < runs; i++) {
-    writeTextFile(run + "/out.exe", kOlderPackage);
-    StartedProgram program = startProgram({volqPath(), "-demoexe", "out.exe", description}, run);
-    std::this_thread::sleep_for(std::chrono::duration<double>(whole.seconds * 1.1 * (i + 0.5) / runs));
-    kill(program.pid, SIGKILL);
-    waitProgram(&program, 120);
-    std::string found = readFile(run + "/out.exe");
-    keptOld += found == kOlderPackage;
-    wroteNew += found == package;
-    EXPECT_TRUE(found == kOlderPackage || found == package) << "run " << i << ": " << found.size() << " bytes";
-  }
-  EXPECT_EQ(keptOld + wroteNew, runs);
-  EXPECT_GT(keptOld, 0);
-  RecordProperty("kept_old", keptOld);
-  RecordProperty("wrote_new", wroteNew);
+  KillTally tally = killWhileWriting({volqPath(), "-demoexe", "out.exe", description}, run, whole.seconds * 1.1, 20,
+                                     run + "/out.exe", kOlderPackage, package);
+  EXPECT_EQ(tally.other, 0);
+  EXPECT_GT(tally.keptOld, 0);
+  RecordProperty("kept_old", tally.keptOld);
+  RecordProperty("wrote_new", tally.wroteNew);
 }
 
 // A cache cut short would only fail in the packaged copy ("Failed to load scenes"): it is

@@ -2,7 +2,6 @@
 // of the write and two conversions at once never leave a cut or mixed cache; the exit status
 // says whether the cache was written.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -71,23 +70,12 @@ TEST(BinaryCacheFaults, AKillAtAnyMomentLeavesTheOldOrTheNewCache) {
   writeTextFile(dir + "/s.lws.ini", text);
   ProgramRun whole = runProgram({volqPath(), "-binary", "s.lws.ini"}, dir, 120);
   ASSERT_EQ(whole.exitStatus, 0);
-  const int runs = 40;
-  int keptOld = 0, wroteNew = 0;
-  for (int i = 0; i < runs; i++) {
-    writeTextFile(dir + "/s.lws.ini.bin", oldCache);
-    StartedProgram program = startProgram({volqPath(), "-binary", "s.lws.ini"}, dir);
-    std::this_thread::sleep_for(std::chrono::duration<double>(whole.seconds * (i + 0.5) / runs));
-    kill(program.pid, SIGKILL);
-    waitProgram(&program, 120);
-    std::string found = readFile(dir + "/s.lws.ini.bin");
-    keptOld += found == oldCache;
-    wroteNew += found == newCache;
-    EXPECT_TRUE(found == oldCache || found == newCache) << "run " << i << ": " << found.size() << " bytes";
-  }
-  EXPECT_EQ(keptOld + wroteNew, runs);
-  EXPECT_GT(keptOld, 0);  // the kills reached into the run, not only after it
-  RecordProperty("kept_old", keptOld);
-  RecordProperty("wrote_new", wroteNew);
+  KillTally tally = killWhileWriting({volqPath(), "-binary", "s.lws.ini"}, dir, whole.seconds, 40,
+                                     dir + "/s.lws.ini.bin", oldCache, newCache);
+  EXPECT_EQ(tally.other, 0);
+  EXPECT_GT(tally.keptOld, 0);  // the kills reached into the run, not only after it
+  RecordProperty("kept_old", tally.keptOld);
+  RecordProperty("wrote_new", tally.wroteNew);
 }
 
 // Two conversions of one scene at once, its text exported anew between their starts, the
