@@ -29,9 +29,9 @@
 
 int hasDemoResources(const char* path) {
   static ResourceTable table;
-  int read = readResourceTable(path, &table);
-  if (read == RESOURCE_TABLE_DAMAGED) return -1;
-  if (read != 0) return 0;  // a program file it cannot read carries nothing it could play
+  int status = readResourceTable(path, &table);
+  if (status == RESOURCE_TABLE_DAMAGED) return -1;
+  if (status != 0) return 0;  // a program file it cannot read carries nothing it could play
   for (int id : {RES_DEMO_DATA, RES_DEMO_MUSIC, RES_DEMO_LOADING})
     if (!findResource(&table, CAB_RESOURCE_TYPE, (uint32_t)id, 0)) return 0;
   return 1;

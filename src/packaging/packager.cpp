@@ -169,6 +169,7 @@ enum DirectoryProblem { DIRECTORY_FITS, DIRECTORY_OUTSIDE, DIRECTORY_MISSING };
 // copy unpacks only what lies in the demo's directory.
 static int directoryProblem(const char* work, const char* d) {
   if (d[0] == '/' || d[0] == '\\') return DIRECTORY_OUTSIDE;
+  int first = 1;
   std::string part;
   for (const char* p = d;; p++) {
     if (*p && *p != '/' && *p != '\\') {
@@ -176,7 +177,8 @@ static int directoryProblem(const char* work, const char* d) {
       continue;
     }
     if (part == "..") return DIRECTORY_OUTSIDE;
-    if (p - d == (ptrdiff_t)part.size() && part.size() == 2 && part[1] == ':') return DIRECTORY_OUTSIDE;  // a drive
+    if (first && part.size() == 2 && part[1] == ':') return DIRECTORY_OUTSIDE;  // a Windows drive
+    if (!part.empty() && part != ".") first = 0;
     part.clear();
     if (!*p) break;
   }
@@ -418,6 +420,12 @@ static int writePackage(const Package* package, const DemoScript* script) {
   return result;
 }
 
+// 1 when the folder of `outputFull` (a full path) is there.
+static int outputFolderExists(const char* outputFull) {
+  const char* slash = strrchr(outputFull, '/');
+  return slash && isDirectory(std::string(outputFull, (size_t)(slash - outputFull) + 1).c_str());
+}
+
 // Reads the description and finds and checks everything the package needs; -1 after a message.
 static int preparePackage(Package* package, DemoScript* script, const char* description, const char* output) {
   if (dirPartLength(description) >= PATH_PART_BUFFER) {
@@ -445,12 +453,10 @@ static int preparePackage(Package* package, DemoScript* script, const char* desc
   if (buildFileLists(package, script, directories, count, description) != 0 || findFiles(package) != 0 ||
       refuseBrokenCaches(package) != 0 || findMaker(package) != 0)
     return -1;
-  warnOfFilesLeftOut(package);
-  // Never onto the program itself, which the package is made of, nor into a folder that
-  // cannot take it: found out before the cabinets are made.
+  // Never onto the program itself, which the package is made of, nor into a folder that is not
+  // there: found out before the cabinets are made.
   if (absolutePath(output, package->outputFull, sizeof package->outputFull) != 0 ||
-      wouldReplaceFile(package->outputFull, ownProgramFile()) ||
-      !isDirectory(std::string(package->outputFull, strrchr(package->outputFull, '/') - package->outputFull + 1).c_str())) {
+      wouldReplaceFile(package->outputFull, ownProgramFile()) || !outputFolderExists(package->outputFull)) {
     messageBoxf("Failed to copy %s to %s\n", ownProgramFile(), output);
     return -1;
   }
@@ -462,8 +468,10 @@ int packageDemoExe(const char* demoScriptPath, const char* outputExePath) {
   DemoScript* script = static_cast<DemoScript*>(calloc(1, sizeof(DemoScript)));
   Package* package = new (std::nothrow) Package();
   int result = -1;
-  if (script && package && preparePackage(package, script, demoScriptPath, outputExePath) == 0)
+  if (script && package && preparePackage(package, script, demoScriptPath, outputExePath) == 0) {
+    warnOfFilesLeftOut(package);
     result = writePackage(package, script);
+  }
   delete package;
   free(script);
   return result;
