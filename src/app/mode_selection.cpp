@@ -29,7 +29,12 @@ void decideProgram(int argc, char** argv, int (*hasEmbeddedDemo)(), ProgramDecis
     decision->toolArg2 = argv[3];
     return;
   }
-  if (hasEmbeddedDemo()) {
+  int embedded = hasEmbeddedDemo();
+  if (embedded < 0) {
+    decision->mode = MODE_DAMAGED_PACKAGE;
+    return;
+  }
+  if (embedded) {
     decision->mode = MODE_EMBEDDED_DEMO;
     decision->isDemo = 1;
     return;

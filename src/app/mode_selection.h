@@ -11,6 +11,7 @@ enum ProgramMode {
   MODE_SCENE_VIEW = 2,
   MODE_DEMO = 3,
   MODE_EMBEDDED_DEMO = 4,
+  MODE_DAMAGED_PACKAGE = 5,  // the program file ends in a damaged resource table: refused
 };
 
 struct ProgramDecision {
@@ -28,5 +29,6 @@ struct ProgramDecision {
 int modeForPath(const char* path);
 
 // Reads the arguments in the program's order: tools first, then the embedded demo, then the
-// option walk and the path. `hasEmbeddedDemo` is asked only when no tool was named.
+// option walk and the path. `hasEmbeddedDemo` is asked only when no tool was named: 1 an
+// embedded demo, -1 a damaged resource table, 0 neither.
 void decideProgram(int argc, char** argv, int (*hasEmbeddedDemo)(), ProgramDecision* decision);

@@ -15,12 +15,13 @@ int programMain(int argc, char** argv) {
   ProgramDecision decision;
   decideProgram(argc, argv, hasEmbeddedDemo, &decision);
 
-  if (decision.tool == TOOL_BINARY) {
-    viewScene(decision.toolArg, &decision.options);
-    return -1;
-  }
-  if (decision.tool == TOOL_DEMOEXE) {
-    packageDemoExe(decision.toolArg2, decision.toolArg);
+  // Scripts and build rules run the tools: their status says whether the file was written.
+  if (decision.tool == TOOL_BINARY) return viewScene(decision.toolArg, &decision.options) == 0 ? 0 : -1;
+  if (decision.tool == TOOL_DEMOEXE) return packageDemoExe(decision.toolArg2, decision.toolArg) == 0 ? 0 : -1;
+
+  // A copy whose demo is damaged says so before any window, instead of running as the plain program.
+  if (decision.mode == MODE_DAMAGED_PACKAGE) {
+    reportDamagedPackage();
     return -1;
   }
 
@@ -37,12 +38,13 @@ int programMain(int argc, char** argv) {
   device->maximizeWindow();
   device->restoreWindow();
 
+  int result = 0;
   switch (decision.mode) {
-    case MODE_MESH_VIEW: viewMesh(path); break;
-    case MODE_SCENE_VIEW: viewScene(path, &decision.options); break;
-    case MODE_DEMO: playDemoFile(path); break;
-    case MODE_EMBEDDED_DEMO: playEmbeddedDemo(); break;
+    case MODE_MESH_VIEW: result = viewMesh(path); break;
+    case MODE_SCENE_VIEW: result = viewScene(path, &decision.options); break;
+    case MODE_DEMO: result = playDemoFile(path); break;
+    case MODE_EMBEDDED_DEMO: result = playEmbeddedDemo(); break;
     default: break;
   }
-  return 0;
+  return result == 0 ? 0 : -1;
 }

@@ -262,23 +262,28 @@ static bool withExtension(char* out, size_t size, const char* name, const char* 
   return snprintf(out, size, "%.*s%s", (int)stem, name, extension) < (int)size;
 }
 
+static bool isHlslShaderName(const char* name) { return strstr(name, ".hlsl") || strstr(name, ".fx"); }
+
+int shaderFileNames(const char* name, char* vsFile, char* psFile, size_t size) {
+  bool named;
+  if (isHlslShaderName(name)) {
+    named = snprintf(vsFile, size, "%s", name) < (int)size;
+    copyField(psFile, size, vsFile);
+  } else {
+    named = withExtension(vsFile, size, name, ".vsh") && withExtension(psFile, size, name, ".psh");
+  }
+  return named ? 0 : -1;
+}
+
 ShaderRecord* shaderCreate(const char* name) {
   ShaderRecord* record = (ShaderRecord*)calloc(1, sizeof(ShaderRecord));
   if (!record) return nullptr;
-  record->isHLSL = 1;
+  record->isHLSL = isHlslShaderName(name) ? 1 : 0;
   copyField(record->vsEntry, sizeof record->vsEntry, "vertexMain");
   copyField(record->psEntry, sizeof record->psEntry, "pixelMain");
   record->gpuMaterial = -1;
 
-  bool named;
-  if (strstr(name, ".hlsl") || strstr(name, ".fx")) {
-    named = snprintf(record->vsFile, sizeof record->vsFile, "%s", name) < (int)sizeof record->vsFile;
-    copyField(record->psFile, sizeof record->psFile, record->vsFile);
-  } else {
-    record->isHLSL = 0;
-    named = withExtension(record->vsFile, sizeof record->vsFile, name, ".vsh") &&
-            withExtension(record->psFile, sizeof record->psFile, name, ".psh");
-  }
+  bool named = shaderFileNames(name, record->vsFile, record->psFile, sizeof record->vsFile) == 0;
   // A path cut to fit the record would name another file: such a name cannot be opened.
   int result = named ? parseShaderFile(record, record->vsFile, 0) : -1;
   if (named && strcmp(record->psFile, record->vsFile) != 0 && parseShaderFile(record, record->psFile, 1) != 0)

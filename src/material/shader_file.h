@@ -4,6 +4,7 @@
 // Needs: app/messages for the parse messages, platform/file_lookup to open names made on Windows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #define SHADER_TEXTURE_SLOTS 8
@@ -83,6 +84,11 @@ struct ShaderRecord {
   int32_t varCount;
   ShaderVariable variables[SHADER_VARIABLES_MAX];
 };
+
+// The files a surface's shader name stands for: an HLSL name (".hlsl" or ".fx" in it) is the
+// one file of both stages; any other name has its extension replaced by ".vsh" and ".psh".
+// 0, or -1 when a name does not fit `size`.
+int shaderFileNames(const char* name, char* vsFile, char* psFile, size_t size);
 
 // A new record for the shader file `name` (an HLSL file, or the base of a .vsh/.psh pair),
 // filled from the files' blocks; nullptr when a file cannot be opened (traced).

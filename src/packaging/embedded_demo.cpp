@@ -1,6 +1,7 @@
 // embedded_demo: unpack the loading picture, the data and the music in turn, play, clean up.
 #include "packaging/embedded_demo.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +14,14 @@
 #include "app/paths.h"
 #include "packaging/embedded_slots.h"
 #include "packaging/resource_ids.h"
+#include "platform/cabinet_read.h"
 #include "platform/resource_table.h"
 #include "player/demo_player.h"
 #include "player/demo_script.h"
 #include "player/demo_timeline.h"
 #include "runtime/scene_slots.h"
 #include "platform/current_directory.h"
+#include "platform/run_directory.h"
 #include "platform/stop_signals.h"
 #include "platform/temp_directory.h"
 
@@ -26,13 +29,32 @@
 
 int hasDemoResources(const char* path) {
   static ResourceTable table;
-  if (readResourceTable(path, &table) != 0) return 0;
+  int status = readResourceTable(path, &table);
+  if (status == RESOURCE_TABLE_DAMAGED) return -1;
+  if (status != 0) return 0;  // a program file it cannot read carries nothing it could play
   for (int id : {RES_DEMO_DATA, RES_DEMO_MUSIC, RES_DEMO_LOADING})
     if (!findResource(&table, CAB_RESOURCE_TYPE, (uint32_t)id, 0)) return 0;
   return 1;
 }
 
 int hasEmbeddedDemo() { return hasDemoResources(embeddedResourceFile()); }
+
+void reportDamagedPackage() {
+  messageBoxf("The program file %s ends in a table of demo resources that does not fit the file (damaged or cut "
+              "short), so the demo it should carry cannot be played. Package the demo again with -demoexe.",
+              embeddedResourceFile());
+}
+
+// The step's own message, then, for a full disk, what the user can do about it.
+static void reportUnpackFailure(const char* what, const char* words, int code) {
+  messageBoxf("Failed to open %s err=%d", what, code);
+  if (code != CABINET_ERROR_DISK_FULL) return;
+  char temp[EMBEDDED_DIRECTORY_SIZE] = "";
+  temporaryDirectory(temp, sizeof temp);
+  messageBoxf("No space left in the temporary directory %s: the demo's %s could not be unpacked whole, so the "
+              "demo does not play. Free some space there, or set TMPDIR to a directory with more room.",
+              temp, words);
+}
 
 // Back to a directory whose result does not matter: the data directory may be gone already.
 static void returnTo(const char* directory) {
@@ -58,7 +80,7 @@ static int playUnpackedDemo(DemoScript* script) {
 
   int code = extractEmbeddedSlot(2, RES_DEMO_MUSIC);
   if (code != 0) {
-    messageBoxf("Failed to open music err=%d", code);
+    reportUnpackFailure("music", "music", code);
     return -1;
   }
   if (enterEmbeddedSlot(2) != 0) {
@@ -83,7 +105,7 @@ static int playUnpackedDemo(DemoScript* script) {
 static int showEmbeddedLoadingImage() {
   int code = extractEmbeddedSlot(1, RES_DEMO_LOADING);
   if (code != 0) {
-    messageBoxf("Failed to open loading err=%d", code);
+    reportUnpackFailure("loading", "loading picture", code);
     return -1;
   }
   if (enterEmbeddedSlot(1) != 0) {
@@ -100,7 +122,7 @@ static int showEmbeddedLoadingImage() {
 static int openEmbeddedData(DemoScript* script) {
   int code = extractEmbeddedSlot(1, RES_DEMO_DATA);
   if (code != 0) {
-    messageBoxf("Failed to open data err=%d", code);
+    reportUnpackFailure("data", "scenes and other files", code);
     return -1;
   }
   if (enterEmbeddedSlot(1) != 0) {
@@ -126,12 +148,19 @@ int playEmbeddedDemo() {
   // Interrupted, the demo ends as after Escape, so that its unpacked files go too.
   catchStopSignals();
   int result = -1;
-  if (!hasEmbeddedDemo()) {
+  int resources = hasEmbeddedDemo();
+  // Folders of earlier runs that were killed go first; a live run's folder stays.
+  if (resources == 1) removeStaleRunDirectories();
+  if (resources < 0) {
+    reportDamagedPackage();
+  } else if (resources == 0) {
     messageBoxf("Resources don't exist");
   } else if (makeEmbeddedRunDirectory() != 0) {
+    int error = errno;
     char temp[EMBEDDED_DIRECTORY_SIZE] = "";
     temporaryDirectory(temp, sizeof temp);
-    messageBoxf("Failed to make a private directory for the demo's files in the temporary directory %s", temp);
+    messageBoxf("Failed to make a private directory for the demo's files in the temporary directory %s (%s)", temp,
+                strerror(error));
   } else if (showEmbeddedLoadingImage() == 0 && openEmbeddedData(script) == 0) {
     result = playUnpackedDemo(script);
   }

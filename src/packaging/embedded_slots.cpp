@@ -1,31 +1,37 @@
 // embedded_slots: resource to temporary cabinet to unpacked directory, and back to nothing.
 #include "packaging/embedded_slots.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "packaging/resource_ids.h"
+#include "platform/atomic_file.h"
 #include "platform/cabinet_read.h"
 #include "platform/current_directory.h"
 #include "platform/file_tree.h"
 #include "platform/program_arguments.h"
 #include "platform/resource_table.h"
+#include "platform/run_directory.h"
+#include "platform/stop_signals.h"
 #include "platform/temp_directory.h"
 
 EmbeddedSlot embeddedSlots[EMBEDDED_SLOT_COUNT];
-static char runDirectory[EMBEDDED_DIRECTORY_SIZE];
+static RunDirectory run = {"", -1};
 
 int makeEmbeddedRunDirectory() {
-  if (runDirectory[0]) return 0;
-  return makeRunDirectory(runDirectory, sizeof runDirectory);
+  if (run.path[0]) return 0;
+  if (makeRunDirectory(&run) != 0) return -1;
+  setStopDirectory(run.path);  // a second stop signal removes it before the program ends
+  return 0;
 }
 
-const char* embeddedRunDirectory() { return runDirectory; }
+const char* embeddedRunDirectory() { return run.path; }
 
 void removeEmbeddedRunDirectory() {
-  if (runDirectory[0]) deleteDirectoryTree(runDirectory);
-  runDirectory[0] = '\0';
+  removeRunDirectory(&run);
+  setStopDirectory("");
   for (EmbeddedSlot& slot : embeddedSlots) {
     slot.inUse = 0;
     slot.directory[0] = '\0';
@@ -39,11 +45,22 @@ const char* embeddedResourceFile() {
 
 static int validSlot(int slot) { return slot >= 0 && slot < EMBEDDED_SLOT_COUNT; }
 
-// The temporary cabinet: -40 when it cannot be created, -50 when it cannot be written.
+// `code`, or the unpacker's disk-full code when `error` says there was no room.
+static int diskFullOr(int error, int code) {
+  return cabinetErrorOf(error) == CABINET_ERROR_DISK_FULL ? CABINET_ERROR_DISK_FULL : code;
+}
+
+// The temporary cabinet: -40 when it cannot be created, -50 when it cannot be written, the
+// disk-full code when there is no room for it.
 static int writeCabinetFile(const char* path, const void* buffer, uint64_t size) {
-  int written = writeWholeFile(path, buffer, size);
-  if (written == FILE_NOT_CREATED) return -40;
-  return written == 0 ? 0 : -50;
+  AtomicFile file;
+  if (atomicFileBegin(&file, path, 0600) != 0) return diskFullOr(errno, -40);
+  if (size > SIZE_MAX || atomicFileWrite(&file, buffer, (size_t)size) != 0) {
+    int error = file.error;
+    atomicFileAbandon(&file);
+    return diskFullOr(error, -50);
+  }
+  return atomicFileCommit(&file) == 0 ? 0 : diskFullOr(errno, -50);
 }
 
 int extractCabResource(const char* directory, uint16_t id) {
@@ -73,10 +90,11 @@ int extractEmbeddedSlot(int slot, uint16_t id) {
   if (s->inUse) releaseEmbeddedSlot(slot);
   s->directory[0] = '\0';
   if (makeEmbeddedRunDirectory() == 0) {
-    int n = snprintf(s->directory, sizeof s->directory, "%s/%s.%d", runDirectory, EMBEDDED_DIRECTORY_NAME, slot);
+    int n = snprintf(s->directory, sizeof s->directory, "%s/%s.%d", run.path, EMBEDDED_DIRECTORY_NAME, slot);
     if (n < 0 || (size_t)n >= sizeof s->directory) s->directory[0] = '\0';
   }
-  if (!s->directory[0] || makePrivateDirectory(s->directory) != 0) return -1;
+  if (!s->directory[0]) return -1;
+  if (makePrivateDirectory(s->directory) != 0) return diskFullOr(errno, -1);
   int code = extractCabResource(s->directory, id);
   if (code != 0) return code;
   s->inUse = 1;

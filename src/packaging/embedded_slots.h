@@ -1,8 +1,10 @@
 // embedded_slots: numbered directories into which the program unpacks the cabinet resources it
 // carries, entered and deleted again as the demo goes on. They lie in a directory made anew for
 // each run in the temporary directory, of this user's alone, so that two demos running at once
-// and other users' files of the same names never meet.
-// Needs: the resource table and cabinet reading of src/platform, the program's own file.
+// and other users' files of the same names never meet; the run holds its lock (run_directory)
+// and a second stop signal removes it (stop_signals).
+// Needs: the resource table, cabinet reading, run directories and stop signals of src/platform,
+// the program's own file.
 #pragma once
 
 #include <cstdint>

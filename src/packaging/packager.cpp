@@ -6,18 +6,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
 #include <strings.h>
 #include <thread>
 
 #include "app/messages.h"
 #include "app/paths.h"
 #include "packaging/resource_ids.h"
+#include "packaging/scene_files.h"
+#include "platform/cabinet_read.h"
 #include "platform/cabinet_write.h"
 #include "platform/file_lookup.h"
 #include "platform/file_tree.h"
 #include "platform/program_arguments.h"
 #include "platform/resource_table.h"
 #include "player/demo_script.h"
+#include "scene/baked_binary.h"
 
 #define FULL_PATH_SIZE 4096
 #define CABINET_COUNT 3
@@ -106,15 +110,8 @@ static const char* ownProgramFile() {
 
 static void pause200ms() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
 
-int readWholeFile(const char* path, void* buffer, long count) {
-  FILE* file = fopen(path, "rb");
-  if (!file) return -1;
-  size_t n = count > 0 ? fread(buffer, 1, (size_t)count, file) : 0;
-  fclose(file);
-  return count >= 0 && n == (size_t)count ? 0 : -1;
-}
-
-int addCabResource(const char* exePath, const char* cabPath, uint16_t id) {
+// The bytes of the cabinet file at `cabPath` into `bytes` (malloc'd); -1 after a message.
+static int readCabinet(const char* cabPath, CabinetBytes* bytes) {
   long size = -1;
   if (FILE* file = fopen(cabPath, "rb")) {
     if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
@@ -124,29 +121,20 @@ int addCabResource(const char* exePath, const char* cabPath, uint16_t id) {
     messageBoxf("Failed to get size of cab %s", cabPath);
     return -1;
   }
-  void* buffer = malloc((size_t)size);
-  if (!buffer) {
+  bytes->data = malloc((size_t)size);
+  bytes->size = (size_t)size;
+  if (!bytes->data) {
     messageBoxf("Alloc failure %d bytes", (int)size);
     return -1;
   }
-  if (readWholeFile(cabPath, buffer, size) != 0) {
+  FILE* file = fopen(cabPath, "rb");
+  size_t n = file ? fread(bytes->data, 1, bytes->size, file) : 0;
+  if (file) fclose(file);
+  if (n != bytes->size) {
     messageBoxf("Failed to read cab %s", cabPath);
-    free(buffer);
     return -1;
   }
-  static ResourceUpdate update;
-  int result = -1;
-  if (beginResourceUpdate(&update, exePath) != 0) {
-    messageBoxf("Failed to BeginUpdate %s", exePath);
-  } else if (setResource(&update, CAB_RESOURCE_TYPE, id, 0, buffer, (uint64_t)size) != 0) {
-    messageBoxf("Failed to UpdateResource %s", exePath);
-  } else if (endResourceUpdate(&update) != 0) {
-    messageBoxf("Failed to EndUpdate %s lastError=%d", exePath, update.lastError);
-  } else {
-    result = 0;
-  }
-  free(buffer);
-  return result;
+  return 0;
 }
 
 // The directory part of `dataDirectory`, "." for none: what names are relative to.
@@ -155,10 +143,9 @@ static std::string workDirectoryOf(const char* dataDirectory) {
   return d[0] ? d : ".";
 }
 
-int packCabIntoExe(const char* exePath, int id, const char* dataDirectory, const std::vector<std::string>& names,
-                   const char* maker) {
-  char exeFull[FULL_PATH_SIZE], cabFull[FULL_PATH_SIZE];
-  if (absolutePath(exePath, exeFull, sizeof exeFull) != 0) return -1;
+int makePackageCabinet(int id, const char* dataDirectory, const std::vector<std::string>& names, const char* maker,
+                       CabinetBytes* bytes) {
+  char cabFull[FULL_PATH_SIZE];
   if (absolutePath(cabinetFileName(id), cabFull, sizeof cabFull) != 0) return -1;
   std::string work = workDirectoryOf(dataDirectory);
 
@@ -173,16 +160,16 @@ int packCabIntoExe(const char* exePath, int id, const char* dataDirectory, const
     messageBoxf("Failed to execute: %s", command);
     return -1;
   }
-  return addCabResource(exeFull, cabFull, (uint16_t)id) == 0 ? 0 : -1;
+  return readCabinet(cabFull, bytes);
 }
 
-enum DirectoryProblem { DIRECTORY_FITS, DIRECTORY_OUTSIDE, DIRECTORY_TOO_DEEP, DIRECTORY_MISSING };
+enum DirectoryProblem { DIRECTORY_FITS, DIRECTORY_OUTSIDE, DIRECTORY_MISSING };
 
 // What keeps the packaged copy from finding directory `d` as the demo finds it in `work`: the
-// copy unpacks only what lies in the demo's directory, and only one directory level deep.
+// copy unpacks only what lies in the demo's directory.
 static int directoryProblem(const char* work, const char* d) {
   if (d[0] == '/' || d[0] == '\\') return DIRECTORY_OUTSIDE;
-  int levels = 0;
+  int first = 1;
   std::string part;
   for (const char* p = d;; p++) {
     if (*p && *p != '/' && *p != '\\') {
@@ -190,12 +177,11 @@ static int directoryProblem(const char* work, const char* d) {
       continue;
     }
     if (part == "..") return DIRECTORY_OUTSIDE;
-    if (levels == 0 && part.size() == 2 && part[1] == ':') return DIRECTORY_OUTSIDE;  // a Windows drive
-    if (!part.empty() && part != ".") levels++;
+    if (first && part.size() == 2 && part[1] == ':') return DIRECTORY_OUTSIDE;  // a Windows drive
+    if (!part.empty() && part != ".") first = 0;
     part.clear();
     if (!*p) break;
   }
-  if (levels > 1) return DIRECTORY_TOO_DEEP;
   char resolved[FULL_PATH_SIZE];
   std::string joined = std::string(work) + "/" + d;
   if (!resolveDataPath(joined.c_str(), resolved, sizeof resolved) || !isDirectory(resolved)) return DIRECTORY_MISSING;
@@ -210,10 +196,6 @@ static int refuseDirectory(const char* kind, const char* d, const char* work, co
     case DIRECTORY_OUTSIDE:
       messageBoxf("The %s directory '%s' lies outside the demo's directory %s; a packaged demo carries only "
                   "what is inside it. Nothing was written.\n", kind, d, workFull);
-      break;
-    case DIRECTORY_TOO_DEEP:
-      messageBoxf("The %s directory '%s' lies more than one level below the demo's directory %s; a packaged "
-                  "demo unpacks one level only. Nothing was written.\n", kind, d, workFull);
       break;
     default:
       messageBoxf("The %s directory '%s' does not exist in the demo's directory %s. Nothing was written.\n", kind,
@@ -256,12 +238,18 @@ static int buildFileLists(Package* package, const DemoScript* script, const char
   return 0;
 }
 
-// Expands the lists; -1 after a message when a file found is a link that leads out of the demo.
+// Expands the lists; -1 after a message when a file found is a link that leads out of the
+// demo or has a name the packaged copy could not unpack.
 static int findFiles(Package* package) {
   for (int c = 0; c < CABINET_COUNT; c++) {
     expandCabinetSources(package->work, package->lists[c].sources, &package->names[c]);
     for (const std::string& name : package->names[c]) {
       std::string path = package->workFull + name;
+      if (!isSafeCabinetName(name.c_str())) {
+        messageBoxf("The file %s has a name too long or too deep for a packaged demo to unpack. Nothing was "
+                    "written.\n", path.c_str());
+        return -1;
+      }
       if (isInsideDirectory(path.c_str(), package->workFull)) continue;
       messageBoxf("The file %s is a link to a place outside the demo's directory %s; a packaged demo carries "
                   "only what is inside it. Nothing was written.\n", name.c_str(), package->workFull);
@@ -269,6 +257,58 @@ static int findFiles(Package* package) {
     }
   }
   return 0;
+}
+
+// 1 when `name` ends in `suffix`, compared as the patterns compare, without regard to case.
+static int endsWithFolded(const std::string& name, const char* suffix) {
+  size_t length = strlen(suffix);
+  return name.size() >= length && strcasecmp(name.c_str() + name.size() - length, suffix) == 0;
+}
+
+// -1 after a message when a scene cache the data would carry cannot be read whole: packed, it
+// would only fail in the packaged copy.
+static int refuseBrokenCaches(const Package* package) {
+  for (const std::string& name : package->names[0]) {
+    if (!endsWithFolded(name, ".lws.ini.bin")) continue;
+    std::string path = package->workFull + name;
+    BakedScene* scene = readBakedSceneBinary(path.c_str());
+    if (scene) {
+      freeBakedScene(scene);
+      continue;
+    }
+    messageBoxf("The scene cache %s cannot be read (cut short, damaged or unreadable); write it again with "
+                "-binary. Nothing was written.\n", path.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+// Warns of every file a packed scene names that the package will not carry: a file outside the
+// directories the description names, of a kind the patterns leave out, or missing altogether.
+// The packaged copy would load the scene without it, so the package is still made.
+static void warnOfFilesLeftOut(const Package* package) {
+  std::set<std::string> carried;
+  char real[FULL_PATH_SIZE];
+  for (const std::string& name : package->names[0])
+    if (realPath((package->workFull + name).c_str(), real, sizeof real) == 0) carried.insert(real);
+  for (const std::string& scene : package->names[0]) {
+    if (!endsWithFolded(scene, ".volq") && !endsWithFolded(scene, ".lws.ini.bin")) continue;
+    std::vector<SceneFile> files;
+    if (listSceneFiles((package->workFull + scene).c_str(), &files) != 0) continue;  // fails loose or packed
+    std::string directory = package->workFull + scene.substr(0, scene.rfind('/') + 1);
+    for (const SceneFile& file : files) {
+      char resolved[FULL_PATH_SIZE];
+      std::string wanted = directory + file.name;
+      int found = resolveDataPath(wanted.c_str(), resolved, sizeof resolved) && isRegularFile(resolved);
+      if (found && realPath(resolved, real, sizeof real) == 0 && carried.count(real)) continue;
+      if (!found && file.optional) continue;
+      messageBoxf("Warning: the scene %s names the %s '%s', which %s; the packaged demo goes without it.\n",
+                  scene.c_str(), file.kind, file.name.c_str(),
+                  found ? "the package will not carry (it lies outside the directories the demo description names, "
+                          "or is of a kind that is not packed)"
+                        : "is not in the demo's directory either");
+    }
+  }
 }
 
 // -1 after a message when there is no gcab to run; never one from the demo's folder or the
@@ -334,25 +374,56 @@ static void reportPackage(const Package* package) {
   }
 }
 
-// Copies the program and adds the three cabinets; everything was checked before.
-static int writePackage(const Package* package, const DemoScript* script, const char* output) {
+// Writes the output whole: the program (without resources of its own that the three
+// replace) and the three cabinets; an older file at that name stays until then. -1 after a
+// message.
+static int writeOutput(const Package* package, const CabinetBytes* cabinets) {
   const char* program = ownProgramFile();
-  if (copyFileReplacing(program, package->outputFull) != 0) {
+  static ResourceUpdate update;
+  if (beginResourceUpdate(&update, program) != 0) {
     messageBoxf("Failed to copy %s to %s\n", program, package->outputFull);
     return -1;
   }
   for (int c = 0; c < CABINET_COUNT; c++) {
-    if (package->names[c].empty()) explainEmptyCabinet(package, c, script);
-    if (package->names[c].empty() ||
-        packCabIntoExe(output, CABINET_IDS[c], package->base, package->names[c], package->maker) != 0) {
-      messageBoxf("Failed to add %s to cab base_dir='%s' dirlist='%s'\n", CABINET_LABELS[c], package->base,
-                  package->lists[c].text.c_str());
+    if (setResource(&update, CAB_RESOURCE_TYPE, (uint32_t)CABINET_IDS[c], 0, cabinets[c].data, cabinets[c].size) != 0) {
+      messageBoxf("Failed to UpdateResource %s", package->outputFull);
       return -1;
     }
-    pause200ms();
   }
-  reportPackage(package);
+  if (writeResourceUpdate(&update, package->outputFull) != 0) {
+    messageBoxf("Failed to EndUpdate %s lastError=%d", package->outputFull, update.lastError);
+    messageBoxf("The package %s could not be written (%s); a file that stood at that name is left as it was.\n",
+                package->outputFull, strerror(update.lastError));
+    return -1;
+  }
   return 0;
+}
+
+// Makes the three cabinets, then writes the output; everything was checked before.
+static int writePackage(const Package* package, const DemoScript* script) {
+  CabinetBytes cabinets[CABINET_COUNT] = {};
+  int result = 0;
+  for (int c = 0; c < CABINET_COUNT && result == 0; c++) {
+    if (package->names[c].empty()) explainEmptyCabinet(package, c, script);
+    if (package->names[c].empty() ||
+        makePackageCabinet(CABINET_IDS[c], package->base, package->names[c], package->maker, &cabinets[c]) != 0) {
+      messageBoxf("Failed to add %s to cab base_dir='%s' dirlist='%s'\n", CABINET_LABELS[c], package->base,
+                  package->lists[c].text.c_str());
+      result = -1;
+    } else {
+      pause200ms();
+    }
+  }
+  if (result == 0) result = writeOutput(package, cabinets);
+  if (result == 0) reportPackage(package);
+  for (CabinetBytes& cabinet : cabinets) free(cabinet.data);
+  return result;
+}
+
+// 1 when the folder of `outputFull` (a full path) is there.
+static int outputFolderExists(const char* outputFull) {
+  const char* slash = strrchr(outputFull, '/');
+  return slash && isDirectory(std::string(outputFull, (size_t)(slash - outputFull) + 1).c_str());
 }
 
 // Reads the description and finds and checks everything the package needs; -1 after a message.
@@ -380,9 +451,12 @@ static int preparePackage(Package* package, DemoScript* script, const char* desc
     snprintf(full, sizeof full, "%s", package->work);
   snprintf(package->workFull, sizeof package->workFull, "%s%s", full, strcmp(full, "/") == 0 ? "" : "/");
   if (buildFileLists(package, script, directories, count, description) != 0 || findFiles(package) != 0 ||
-      findMaker(package) != 0)
+      refuseBrokenCaches(package) != 0 || findMaker(package) != 0)
     return -1;
-  if (absolutePath(output, package->outputFull, sizeof package->outputFull) != 0) {
+  // Never onto the program itself, which the package is made of, nor into a folder that is not
+  // there: found out before the cabinets are made.
+  if (absolutePath(output, package->outputFull, sizeof package->outputFull) != 0 ||
+      wouldReplaceFile(package->outputFull, ownProgramFile()) || !outputFolderExists(package->outputFull)) {
     messageBoxf("Failed to copy %s to %s\n", ownProgramFile(), output);
     return -1;
   }
@@ -394,8 +468,10 @@ int packageDemoExe(const char* demoScriptPath, const char* outputExePath) {
   DemoScript* script = static_cast<DemoScript*>(calloc(1, sizeof(DemoScript)));
   Package* package = new (std::nothrow) Package();
   int result = -1;
-  if (script && package && preparePackage(package, script, demoScriptPath, outputExePath) == 0)
-    result = writePackage(package, script, outputExePath);
+  if (script && package && preparePackage(package, script, demoScriptPath, outputExePath) == 0) {
+    warnOfFilesLeftOut(package);
+    result = writePackage(package, script);
+  }
   delete package;
   free(script);
   return result;

@@ -3,9 +3,12 @@
 // demo description names, relative to the description's own directory, into three cabinets,
 // which become the copy's "CAB" resources 500, 501 and 502. Directory and file names are
 // taken as written; only the fixed patterns are patterns. A demo that the copy could not
-// play (a directory outside the demo's, missing or too deep), an output that would replace
-// one of the demo's files, or a missing gcab is refused before anything is written.
-// Needs: the demo description reader, platform cabinet writing and the resource table.
+// play (a directory outside the demo's or missing, a scene cache cut short), an output that
+// would replace one of the demo's files, or a missing gcab is refused before anything is
+// written. The output is written whole once the three cabinets are made: a failure or a kill
+// leaves an older file at its name as it was.
+// Needs: the demo description reader, the scene cache reader, platform cabinet writing and
+// reading (the names it unpacks) and the resource table.
 #pragma once
 
 #include <cstddef>
@@ -23,14 +26,13 @@ int packageDemoExe(const char* demoScriptPath, const char* outputExePath);
 // text by which messages show what a cabinet was to hold.
 void appendSceneFilePatterns(char* list, size_t listSize, const char* d);
 
-// Makes the cabinet of `names` (relative to `dataDirectory`) with the gcab at `maker` and
-// stores it in `exePath` as resource "CAB" `id`; 0 or -1 after a message.
-int packCabIntoExe(const char* exePath, int id, const char* dataDirectory, const std::vector<std::string>& names,
-                   const char* maker);
+// A cabinet's bytes, malloc'd; freed by whoever asked for them.
+struct CabinetBytes {
+  void* data;
+  size_t size;
+};
 
-// Stores the bytes of the cabinet file in `exePath` as resource "CAB" `id`, replacing one of
-// the same id; 0 or -1 after a message.
-int addCabResource(const char* exePath, const char* cabPath, uint16_t id);
-
-// 0 when exactly `count` bytes were read from the start of the file at `path`, else -1.
-int readWholeFile(const char* path, void* buffer, long count);
+// Makes the cabinet of `names` (relative to `dataDirectory`) for resource "CAB" `id` with the
+// gcab at `maker`, where the tool runs, and reads its bytes into `bytes`; 0 or -1 after a message.
+int makePackageCabinet(int id, const char* dataDirectory, const std::vector<std::string>& names, const char* maker,
+                       CabinetBytes* bytes);

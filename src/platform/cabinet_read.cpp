@@ -1,5 +1,6 @@
 // cabinet_read: libmspack with a file system of our own, so that every output file is one
-// we opened ourselves, relative to the target directory and without following links.
+// we opened ourselves, relative to the target directory, without following links, and put
+// at its name only once it is whole.
 #include "platform/cabinet_read.h"
 
 #include <fcntl.h>
@@ -11,46 +12,67 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "platform/atomic_file.h"
 
 #define CABINET_NAME_MAX 1024
+
+// An open file of the library: a cabinet it reads, or the one output file it may write.
+struct ExtractFile {
+  FILE* input;
+  AtomicFile* output;
+};
 
 // The library's file operations over stdio; the one file it may write is handed over ready.
 struct ExtractSystem {
   mspack_system base;
-  FILE* pendingOutput;
+  ExtractFile pending;  // output set while a file waits to be taken
 };
 
 static mspack_file* sysOpen(mspack_system* self, const char* filename, int mode) {
   ExtractSystem* sys = reinterpret_cast<ExtractSystem*>(self);
-  if (mode == MSPACK_SYS_OPEN_READ) return reinterpret_cast<mspack_file*>(fopen(filename, "rb"));
-  if (mode != MSPACK_SYS_OPEN_WRITE) return nullptr;
-  FILE* file = sys->pendingOutput;
-  sys->pendingOutput = nullptr;
+  ExtractFile* file = nullptr;
+  if (mode == MSPACK_SYS_OPEN_READ) {
+    FILE* input = fopen(filename, "rb");
+    file = input ? new (std::nothrow) ExtractFile{input, nullptr} : nullptr;
+    if (input && !file) fclose(input);
+  } else if (mode == MSPACK_SYS_OPEN_WRITE && sys->pending.output) {
+    file = new (std::nothrow) ExtractFile{nullptr, sys->pending.output};
+    if (file) sys->pending.output = nullptr;
+  }
   return reinterpret_cast<mspack_file*>(file);
 }
 
-static FILE* stream(mspack_file* file) { return reinterpret_cast<FILE*>(file); }
+static ExtractFile* extractFile(mspack_file* file) { return reinterpret_cast<ExtractFile*>(file); }
 
-static void sysClose(mspack_file* file) { fclose(stream(file)); }
+static FILE* stream(mspack_file* file) { return extractFile(file)->input; }
+
+// The output is committed or dropped by whoever made it, after the library is done.
+static void sysClose(mspack_file* file) {
+  if (stream(file)) fclose(stream(file));
+  delete extractFile(file);
+}
 
 static int sysRead(mspack_file* file, void* buffer, int bytes) {
-  if (bytes < 0) return -1;
+  if (bytes < 0 || !stream(file)) return -1;
   size_t n = fread(buffer, 1, (size_t)bytes, stream(file));
   return ferror(stream(file)) ? -1 : (int)n;
 }
 
 static int sysWrite(mspack_file* file, void* buffer, int bytes) {
-  if (bytes < 0) return -1;
-  size_t n = fwrite(buffer, 1, (size_t)bytes, stream(file));
-  return ferror(stream(file)) ? -1 : (int)n;
+  AtomicFile* output = extractFile(file)->output;
+  if (bytes < 0 || !output) return -1;
+  return atomicFileWrite(output, buffer, (size_t)bytes) == 0 ? bytes : -1;
 }
 
 static int sysSeek(mspack_file* file, off_t offset, int mode) {
+  if (!stream(file)) return -1;
   int whence = mode == MSPACK_SYS_SEEK_START ? SEEK_SET : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR : SEEK_END;
   return fseeko(stream(file), offset, whence) == 0 ? 0 : -1;
 }
 
-static off_t sysTell(mspack_file* file) { return ftello(stream(file)); }
+static off_t sysTell(mspack_file* file) { return stream(file) ? ftello(stream(file)) : -1; }
 
 // The library's complaints about bad cabinets become the error code; nothing is printed.
 static void sysMessage(mspack_file*, const char*, ...) {}
@@ -87,41 +109,35 @@ int isSafeCabinetName(const char* name) {
   return splitName(name, copy, parts, NAME_PARTS_MAX) > 0;
 }
 
-static int errnoCode() {
-  if (errno == ENOENT || errno == ENOTDIR) return CABINET_ERROR_PATH_NOT_FOUND;
-  if (errno == ENOMEM) return CABINET_ERROR_NOT_ENOUGH_MEMORY;
+int cabinetErrorOf(int error) {
+  if (error == ENOSPC || error == EDQUOT) return CABINET_ERROR_DISK_FULL;
+  if (error == ENOENT || error == ENOTDIR) return CABINET_ERROR_PATH_NOT_FOUND;
+  if (error == ENOMEM) return CABINET_ERROR_NOT_ENOUGH_MEMORY;
   return CABINET_ERROR_ACCESS_DENIED;
 }
 
-// Opens the output file of `name` below `root`, creating only the last directory level.
-static FILE* openOutput(int root, const char* name, int* code) {
+// Starts the new file of `name` below `root`, making every directory level of the name on the
+// way; 0, or the code of what failed.
+static int beginOutput(int root, const char* name, AtomicFile* output) {
   char copy[CABINET_NAME_MAX];
   char* parts[NAME_PARTS_MAX];
   int count = splitName(name, copy, parts, NAME_PARTS_MAX);
-  if (count == 0) {
-    *code = CABINET_ERROR_INVALID_NAME;
-    return nullptr;
-  }
+  if (count == 0) return CABINET_ERROR_INVALID_NAME;
   int dir = dup(root);
   for (int i = 0; dir >= 0 && i < count - 1; i++) {
-    if (i == count - 2 && mkdirat(dir, parts[i], 0755) != 0 && errno != EEXIST) break;
-    int next = openat(dir, parts[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    close(dir);
-    dir = next;
-  }
-  int fd = -1;
-  if (dir >= 0) {
-    fd = openat(dir, parts[count - 1], O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int next = -1;
+    if (mkdirat(dir, parts[i], 0755) == 0 || errno == EEXIST)
+      next = openat(dir, parts[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int saved = errno;
     close(dir);
     errno = saved;
+    dir = next;
   }
-  FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (!file) {
-    *code = errnoCode();
-    if (fd >= 0) close(fd);
-  }
-  return file;
+  if (dir < 0) return cabinetErrorOf(errno);
+  int begun = atomicFileBeginAt(output, dir, parts[count - 1], 0644);
+  int saved = errno;
+  close(dir);
+  return begun == 0 ? 0 : cabinetErrorOf(saved);
 }
 
 static int libraryCode(int error) {
@@ -140,25 +156,28 @@ static int extractFiles(mscab_decompressor* cabd, ExtractSystem* sys, mscabd_cab
   for (mscabd_file* f = cab->files; f; f = f->next)
     if (!isSafeCabinetName(f->filename)) return CABINET_ERROR_INVALID_NAME;
   for (mscabd_file* f = cab->files; f; f = f->next) {
-    int code = 0;
-    sys->pendingOutput = openOutput(root, f->filename, &code);
-    if (!sys->pendingOutput) return code;
+    AtomicFile output;
+    int code = beginOutput(root, f->filename, &output);
+    if (code != 0) return code;
+    sys->pending.output = &output;
     int error = cabd->extract(cabd, f, "output");
-    if (sys->pendingOutput) {  // the library failed before taking the file
-      fclose(sys->pendingOutput);
-      sys->pendingOutput = nullptr;
-    }
-    if (error != MSPACK_ERR_OK) return libraryCode(error);
+    sys->pending.output = nullptr;
+    // A file cut short by a full disk shows in the writes or at the flush; it never takes its name.
+    if (error == MSPACK_ERR_OK && atomicFileCommit(&output) == 0) continue;
+    int writeError = output.error;
+    atomicFileAbandon(&output);
+    if (writeError) return cabinetErrorOf(writeError);
+    return libraryCode(error);
   }
   return 0;
 }
 
 int extractCabinet(const char* cabinetPath, const char* directory) {
   int root = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root < 0) return errnoCode();
+  if (root < 0) return cabinetErrorOf(errno);
   ExtractSystem sys = {{sysOpen, sysClose, sysRead, sysWrite, sysSeek, sysTell, sysMessage, sysAlloc,
                         sysFree, sysCopy, nullptr},
-                       nullptr};
+                       {nullptr, nullptr}};
   mscab_decompressor* cabd = mspack_create_cab_decompressor(&sys.base);
   if (!cabd) {
     close(root);

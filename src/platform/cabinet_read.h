@@ -1,9 +1,10 @@
 // cabinet_read: unpacking a Microsoft Cabinet file into a directory with libmspack.
 // Names in a cabinet use `\`, read here as `/`. A name that is absolute, empty, or has an
 // empty, "." or ".." part is refused before anything is written, and files are created
-// without following symbolic links, so nothing lands outside the target directory. As with
-// the Windows unpacker this stands in for, only the last directory level of a name is created.
-// Needs: libmspack, POSIX *at calls.
+// without following symbolic links, so nothing lands outside the target directory. Every
+// directory level of a name is created. Each file is written whole under a name of its own
+// and only then takes its name (atomic_file): a disk that fills up leaves no cut file.
+// Needs: libmspack, atomic_file, POSIX *at calls.
 #pragma once
 
 // Positive codes of a failed unpacking, numbered like the Windows errors they stand for.
@@ -15,7 +16,11 @@
 #define CABINET_ERROR_INVALID_DATA 13
 #define CABINET_ERROR_WRITE_FAULT 29
 #define CABINET_ERROR_READ_FAULT 30
+#define CABINET_ERROR_DISK_FULL 112
 #define CABINET_ERROR_INVALID_NAME 123
+
+// The code of a failed file or directory call by its errno.
+int cabinetErrorOf(int error);
 
 // 1 when `name` (a name in a cabinet) stays inside the directory it is unpacked into.
 int isSafeCabinetName(const char* name);

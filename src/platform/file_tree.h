@@ -1,19 +1,15 @@
-// file_tree: whole-file copies and writes, directory trees removed, full paths.
-// A file that replaces another is written beside it under a new name and then put in its
-// place, so a link or a file of someone else's found at the name is replaced, never written
-// through, and a failed write leaves the old file as it was.
-// Needs: std::filesystem (wrapped: nothing throws out of here), POSIX file calls.
+// file_tree: whole-file writes, directory trees removed, full paths.
+// A file that replaces another is written whole beside it and then put in its place
+// (atomic_file), so a link or a file of someone else's found at the name is replaced, never
+// written through, and a failed write leaves the old file as it was.
+// Needs: atomic_file, std::filesystem (wrapped: nothing throws out of here), POSIX file calls.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Copies the file `from` to `to` as a new file, replacing `to` when it exists and keeping the
-// permissions (an executable stays executable); 0 or -1.
-int copyFileReplacing(const char* from, const char* to);
-
 // Writes `size` bytes of `buffer` to `path` as a new file of the user's alone (mode 0600),
-// replacing whatever stands at that name; 0 or -1.
+// replacing whatever stands at that name; 0 or -1 with errno.
 int replaceFileWith(const char* path, const void* buffer, size_t size);
 
 // 1 when `path`, with every link resolved, lies inside `directory` (links resolved too) or is
@@ -35,12 +31,6 @@ int absolutePath(const char* path, char* out, size_t outSize);
 // Writes the full path of the existing `path` with links, "." and ".." resolved into `out`;
 // -1 when it does not exist or does not fit.
 int realPath(const char* path, char* out, size_t outSize);
-
-// Writes all `size` bytes of `buffer` to `path`, created or emptied, never through a link
-// (the file is private to the user); 0, FILE_NOT_CREATED or FILE_NOT_WRITTEN.
-#define FILE_NOT_CREATED -1
-#define FILE_NOT_WRITTEN -2
-int writeWholeFile(const char* path, const void* buffer, uint64_t size);
 
 // Deletes one file; 0 or -1.
 int removeFile(const char* path);

@@ -1,13 +1,13 @@
 // resource_table: reading and rewriting the table appended to an executable.
 #include "platform/resource_table.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/atomic_file.h"
 
 static const char FOOTER_MAGIC[8] = {'V', 'O', 'L', 'Q', 'R', 'E', 'S', '1'};
 
@@ -41,26 +41,27 @@ static int checkEntry(const ResourceEntry* e, uint64_t programSize, uint64_t dir
 
 int readResourceTableFrom(FILE* file, ResourceTable* table) {
   memset(table, 0, sizeof *table);
-  if (fseeko(file, 0, SEEK_END) != 0) return -1;
+  if (fseeko(file, 0, SEEK_END) != 0) return RESOURCE_TABLE_UNREADABLE;
   off_t end = ftello(file);
-  if (end < 0) return -1;
+  if (end < 0) return RESOURCE_TABLE_UNREADABLE;
   uint64_t fileSize = (uint64_t)end;
   table->programSize = fileSize;
   unsigned char footer[RESOURCE_FOOTER_BYTES];
   if (fileSize < RESOURCE_FOOTER_BYTES) return 0;
-  if (readAt(file, fileSize - RESOURCE_FOOTER_BYTES, footer, sizeof footer) != 0) return -1;
+  if (readAt(file, fileSize - RESOURCE_FOOTER_BYTES, footer, sizeof footer) != 0) return RESOURCE_TABLE_UNREADABLE;
   if (memcmp(footer, FOOTER_MAGIC, sizeof FOOTER_MAGIC) != 0) return 0;
 
   uint64_t programSize = getU64(footer + 8);
   uint64_t directoryOffset = getU64(footer + 16);
   uint32_t count = getU32(footer + 24);
-  if (count > RESOURCE_TABLE_MAX) return -1;
+  if (count > RESOURCE_TABLE_MAX) return RESOURCE_TABLE_DAMAGED;
   uint64_t tableBytes = (uint64_t)count * RESOURCE_ENTRY_BYTES + RESOURCE_FOOTER_BYTES;
-  if (directoryOffset > fileSize || fileSize - directoryOffset != tableBytes) return -1;
-  if (programSize > directoryOffset) return -1;
+  if (directoryOffset > fileSize || fileSize - directoryOffset != tableBytes) return RESOURCE_TABLE_DAMAGED;
+  if (programSize > directoryOffset) return RESOURCE_TABLE_DAMAGED;
 
   unsigned char bytes[RESOURCE_TABLE_MAX * RESOURCE_ENTRY_BYTES];
-  if (count && readAt(file, directoryOffset, bytes, (size_t)count * RESOURCE_ENTRY_BYTES) != 0) return -1;
+  if (count && readAt(file, directoryOffset, bytes, (size_t)count * RESOURCE_ENTRY_BYTES) != 0)
+    return RESOURCE_TABLE_UNREADABLE;
   for (uint32_t i = 0; i < count; i++) {
     const unsigned char* p = bytes + (size_t)i * RESOURCE_ENTRY_BYTES;
     ResourceEntry* e = &table->entries[i];
@@ -71,7 +72,7 @@ int readResourceTableFrom(FILE* file, ResourceTable* table) {
     e->size = getU64(p + 24);
     if (checkEntry(e, programSize, directoryOffset) != 0) {
       memset(table, 0, sizeof *table);
-      return -1;
+      return RESOURCE_TABLE_DAMAGED;
     }
   }
   table->programSize = programSize;
@@ -82,7 +83,7 @@ int readResourceTableFrom(FILE* file, ResourceTable* table) {
 int readResourceTable(const char* path, ResourceTable* table) {
   memset(table, 0, sizeof *table);
   FILE* file = fopen(path, "rb");
-  if (!file) return -1;
+  if (!file) return RESOURCE_TABLE_UNREADABLE;
   int result = readResourceTableFrom(file, table);
   fclose(file);
   return result;
@@ -145,27 +146,27 @@ int setResource(ResourceUpdate* update, const char* type, uint32_t id, uint32_t 
 }
 
 // Copies `size` bytes from `from` at `offset` to the end of `to`.
-static int copyRange(FILE* from, uint64_t offset, uint64_t size, FILE* to) {
+static int copyRange(FILE* from, uint64_t offset, uint64_t size, AtomicFile* to) {
   if (offset > (uint64_t)INT64_MAX || fseeko(from, (off_t)offset, SEEK_SET) != 0) return -1;
   static unsigned char chunk[1 << 16];
   while (size > 0) {
     size_t n = size < sizeof chunk ? (size_t)size : sizeof chunk;
     if (fread(chunk, 1, n, from) != n) return -1;
-    if (fwrite(chunk, 1, n, to) != n) return -1;
+    if (atomicFileWrite(to, chunk, n) != 0) return -1;
     size -= n;
   }
   return 0;
 }
 
 // Writes the whole new file into `to`; the entries' offsets become the new ones.
-static int writeUpdated(ResourceUpdate* update, FILE* from, FILE* to) {
+static int writeUpdated(ResourceUpdate* update, FILE* from, AtomicFile* to) {
   if (copyRange(from, 0, update->programSize, to) != 0) return -1;
   uint64_t offset = update->programSize;
   ResourceEntry written[RESOURCE_TABLE_MAX];
   for (uint32_t i = 0; i < update->count; i++) {
     PendingResource* r = &update->resources[i];
     if (r->data) {
-      if (r->entry.size > SIZE_MAX || fwrite(r->data, 1, (size_t)r->entry.size, to) != r->entry.size) return -1;
+      if (r->entry.size > SIZE_MAX || atomicFileWrite(to, r->data, (size_t)r->entry.size) != 0) return -1;
     } else if (copyRange(from, r->entry.offset, r->entry.size, to) != 0) {
       return -1;
     }
@@ -181,17 +182,17 @@ static int writeUpdated(ResourceUpdate* update, FILE* from, FILE* to) {
     putU32(bytes + 12, written[i].language);
     putU64(bytes + 16, written[i].offset);
     putU64(bytes + 24, written[i].size);
-    if (fwrite(bytes, 1, sizeof bytes, to) != sizeof bytes) return -1;
+    if (atomicFileWrite(to, bytes, sizeof bytes) != 0) return -1;
   }
   unsigned char footer[RESOURCE_FOOTER_BYTES] = {};
   memcpy(footer, FOOTER_MAGIC, sizeof FOOTER_MAGIC);
   putU64(footer + 8, update->programSize);
   putU64(footer + 16, offset);
   putU32(footer + 24, update->count);
-  return fwrite(footer, 1, sizeof footer, to) == sizeof footer ? 0 : -1;
+  return atomicFileWrite(to, footer, sizeof footer);
 }
 
-int endResourceUpdate(ResourceUpdate* update) {
+int writeResourceUpdate(ResourceUpdate* update, const char* target) {
   update->lastError = 0;
   struct stat info;
   FILE* from = fopen(update->path, "rb");
@@ -200,32 +201,19 @@ int endResourceUpdate(ResourceUpdate* update) {
     if (from) fclose(from);
     return -1;
   }
-  char tempPath[RESOURCE_PATH_SIZE + 16];
-  snprintf(tempPath, sizeof tempPath, "%s.XXXXXX", update->path);
-  int fd = mkstemp(tempPath);
-  FILE* to = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (!to) {
+  AtomicFile to;
+  int result = atomicFileBegin(&to, target, 0600);
+  if (result == 0) result = writeUpdated(update, from, &to);
+  if (result == 0) result = atomicFileSetMode(&to, info.st_mode & 07777);
+  if (result != 0) {
+    update->lastError = to.error ? to.error : EIO;  // no write error: the old file was cut short
+    atomicFileAbandon(&to);
+  } else if (atomicFileCommit(&to) != 0) {
     update->lastError = errno;
-    if (fd >= 0) {
-      close(fd);
-      unlink(tempPath);
-    }
-    fclose(from);
-    return -1;
-  }
-  errno = 0;
-  int result = writeUpdated(update, from, to);
-  if (result == 0 && fchmod(fileno(to), info.st_mode & 07777) != 0) result = -1;
-  if (result != 0) update->lastError = errno ? errno : EIO;
-  if (fclose(to) != 0 && result == 0) {
     result = -1;
-    update->lastError = errno;
   }
   fclose(from);
-  if (result == 0 && rename(tempPath, update->path) != 0) {
-    result = -1;
-    update->lastError = errno;
-  }
-  if (result != 0) unlink(tempPath);
   return result;
 }
+
+int endResourceUpdate(ResourceUpdate* update) { return writeResourceUpdate(update, update->path); }

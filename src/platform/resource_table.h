@@ -3,7 +3,7 @@
 // then a fixed footer ending the file. The ELF loader ignores what follows the program, so
 // the file still runs. Numbers are little-endian; the reader checks every offset and size
 // against the file's real length and refuses a table that does not fit.
-// Needs: POSIX file calls.
+// Needs: atomic_file, POSIX file calls.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,11 @@ struct ResourceTable {
   ResourceEntry entries[RESOURCE_TABLE_MAX];
 };
 
-// Reads the table ending `file`. A file without one gives 0 with no entries; -1 when the file
-// cannot be read or the table is corrupt.
+#define RESOURCE_TABLE_UNREADABLE -1  // the file could not be opened or read
+#define RESOURCE_TABLE_DAMAGED -2     // its footer is there, but the table does not fit the file
+
+// Reads the table ending `file`. A file without one (no footer) gives 0 with no entries.
+// 0, RESOURCE_TABLE_UNREADABLE or RESOURCE_TABLE_DAMAGED.
 int readResourceTableFrom(FILE* file, ResourceTable* table);
 
 // The same for the file at `path`.
@@ -67,6 +70,10 @@ int beginResourceUpdate(ResourceUpdate* update, const char* path);
 int setResource(ResourceUpdate* update, const char* type, uint32_t id, uint32_t language,
                 const void* data, uint64_t size);
 
-// Writes the program and the resources to a new file beside the old one and puts it in the
-// old one's place, keeping its permissions. On failure the executable is unchanged; -1.
+// Writes the program and the resources as the whole new file `target` (atomic_file), with the
+// permissions of the executable read; on failure whatever stood at `target` is unchanged and
+// `lastError` says why. 0 or -1.
+int writeResourceUpdate(ResourceUpdate* update, const char* target);
+
+// The same with the executable itself as the target.
 int endResourceUpdate(ResourceUpdate* update);

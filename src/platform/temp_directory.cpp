@@ -38,9 +38,3 @@ int makeNewDirectory(const char* parent, const char* prefix, char* out, size_t o
   if (outSize) out[0] = '\0';
   return -1;
 }
-
-int makeRunDirectory(char* out, size_t outSize) {
-  char temp[4096];
-  if (temporaryDirectory(temp, sizeof temp) != 0) return -1;
-  return makeNewDirectory(temp, "volq-", out, outSize);
-}

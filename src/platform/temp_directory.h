@@ -17,6 +17,3 @@ int makePrivateDirectory(const char* path);
 // characters no one can know in advance, and writes its path into `out`; -1 when it cannot be
 // made or does not fit.
 int makeNewDirectory(const char* parent, const char* prefix, char* out, size_t outSize);
-
-// The same as "volq-<random>" in the temporary directory, with its full path.
-int makeRunDirectory(char* out, size_t outSize);

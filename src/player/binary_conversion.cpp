@@ -26,13 +26,15 @@ int convertSceneToBinary(const char* path, uint32_t flags) {
     messageBoxf("Failed to load scene");
     return -1;
   }
+  int result = 0;
   if ((flags & VIEWER_WRITE_BINARY) && handle->format == SCENE_FORMAT_BAKED && !strstr(sceneName, "ini.bin")) {
     char cacheName[SCENE_NAME_SIZE + 4];
     snprintf(cacheName, sizeof cacheName, "%s.bin", sceneName);
     if (writeBakedSceneBinary(static_cast<const BakedScene*>(handle->model), cacheName) != 0) {
       messageBoxf("Failed to save scene to binary %s", cacheName);
+      result = -1;
     }
   }
   closeSceneHandle(handle);
-  return 0;
+  return result;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 // Converts the scene at `path` (nullptr asks in the open-file dialog when `flags` hold both
-// the write and convert-only flags). 0 when the scene loaded, whether or not the cache could be
-// written; -1 when the dialog was cancelled or the scene did not load.
+// the write and convert-only flags). 0 when the scene loaded and its cache, if it has one, was
+// written; -1 when the dialog was cancelled, the scene did not load or the cache was not
+// written (an older cache then stays as it was).
 int convertSceneToBinary(const char* path, uint32_t flags);

@@ -68,7 +68,7 @@ void loadObject(const char* path, int32_t id) {
   if (!sceneManager || !objectList || !path) return;
   ObjectRecord* object = static_cast<ObjectRecord*>(calloc(1, sizeof(ObjectRecord)));
   if (!object) return;
-  if (strstr(path, ".terrain")) {
+  if (isTerrainMeshFile(path)) {
     object->isTerrain = 1;
     object->isStatic = 1;
     object->terrain = loadTerrain(path);

@@ -18,7 +18,6 @@ using namespace irr;
 // Extra bytes of the BMP buffer beyond the pixels: header and row padding of both map sizes.
 #define BMP_BUFFER_SLACK 16384
 #define TERRAIN_SPAN 7680.0
-#define TERRAIN_BASE_MAX (TERRAIN_NAME_SIZE - 1 - 12)
 // Widest height map built: four times the largest raw map. The terrain keeps two copies of
 // its vertices, about 90 bytes a sample, so this bounds it at some 400 MB.
 #define TERRAIN_SIZE_MAX 2049
@@ -197,24 +196,36 @@ static video::ITexture* terrainTexture(const char* name) {
   return getImageTexture(driver, sceneManager->getFileSystem(), resolved);
 }
 
-scene::ITerrainSceneNode* loadTerrain(const char* path) {
-  if (!sceneManager || !driver || !path) return nullptr;
+int isTerrainMeshFile(const char* path) { return strstr(path, ".terrain") != nullptr; }
+
+int terrainFileNames(const char* path, TerrainFiles* files) {
   // The base and the longest suffix fill one name buffer; a longer base has no files.
-  char base[TERRAIN_BASE_MAX + 1];
   const char* layer = strstr(path, ".layer");
   size_t baseLength = layer ? (size_t)(layer - path) : strlen(path);
-  if (baseLength > TERRAIN_BASE_MAX) {
-    messageBoxf("Cannot load height map file '%.*s_height.bmp'", (int)baseLength, path);
+  if (baseLength > TERRAIN_BASE_MAX) return -1;
+  memcpy(files->base, path, baseLength);
+  files->base[baseLength] = '\0';
+  snprintf(files->raw, sizeof files->raw, "%s_height.raw", files->base);
+  snprintf(files->bmp, sizeof files->bmp, "%s_height.bmp", files->base);
+  snprintf(files->texture, sizeof files->texture, "%s_texture.jpg", files->base);
+  snprintf(files->details, sizeof files->details, "%s_details.jpg", files->base);
+  return 0;
+}
+
+scene::ITerrainSceneNode* loadTerrain(const char* path) {
+  if (!sceneManager || !driver || !path) return nullptr;
+  TerrainFiles files;
+  if (terrainFileNames(path, &files) != 0) {
+    const char* layer = strstr(path, ".layer");
+    messageBoxf("Cannot load height map file '%.*s_height.bmp'", (int)(layer ? layer - path : (ptrdiff_t)strlen(path)),
+                path);
     return nullptr;
   }
-  memcpy(base, path, baseLength);
-  base[baseLength] = '\0';
-  char rawName[TERRAIN_NAME_SIZE], bmpName[TERRAIN_NAME_SIZE];
-  char textureName[TERRAIN_NAME_SIZE], detailsName[TERRAIN_NAME_SIZE];
-  snprintf(rawName, sizeof rawName, "%s_height.raw", base);
-  snprintf(bmpName, sizeof bmpName, "%s_height.bmp", base);
-  snprintf(textureName, sizeof textureName, "%s_texture.jpg", base);
-  snprintf(detailsName, sizeof detailsName, "%s_details.jpg", base);
+  const char* base = files.base;
+  const char* rawName = files.raw;
+  const char* bmpName = files.bmp;
+  const char* textureName = files.texture;
+  const char* detailsName = files.details;
 
   u32 width = 0, height = 0;
   video::IImage* image = nullptr;

@@ -14,6 +14,23 @@
 #define HEIGHT_RAW_SIZE_257 132098
 #define HEIGHT_RAW_SIZE_513 526338
 
+#define TERRAIN_BASE_MAX (TERRAIN_NAME_SIZE - 1 - 12)
+
+// The files a terrain object is made of, named after its mesh file up to ".layer".
+struct TerrainFiles {
+  char base[TERRAIN_BASE_MAX + 1];
+  char raw[TERRAIN_NAME_SIZE];      // "_height.raw", the height map when there is one
+  char bmp[TERRAIN_NAME_SIZE];      // "_height.bmp", the height map otherwise
+  char texture[TERRAIN_NAME_SIZE];  // "_texture.jpg", its colours, when there
+  char details[TERRAIN_NAME_SIZE];  // "_details.jpg", its detail layer, when there
+};
+
+// 1 when the object's mesh file name stands for a terrain.
+int isTerrainMeshFile(const char* path);
+
+// The terrain files of the object whose mesh file is `path`; -1 when the base is too long.
+int terrainFileNames(const char* path, TerrainFiles* files);
+
 // A terrain node for the object at `path` (as the scene names it), or none after a message.
 irr::scene::ITerrainSceneNode* loadTerrain(const char* path);
 

@@ -1,5 +1,6 @@
 // baked_binary: cache writer and reader. Records are encoded field by field (in memory they
-// hold pointers of another size); the vector arrays are plain runs of three floats.
+// hold pointers of another size); the vector arrays are plain runs of three floats. The cache
+// is written through atomic_file, so a reader never meets half of one.
 #include "scene/baked_binary.h"
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/atomic_file.h"
 
 static_assert(sizeof(SceneVector) == 12, "a vector is three packed floats in the cache");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "arrays are read and written as they lie in memory");
@@ -132,8 +135,28 @@ void decodeMesh(BakedMesh* m, const unsigned char* p) {
   m->isscalechange = getS32(p + 540);
 }
 
-bool writeBlock(FILE* f, const void* data, size_t itemSize, size_t count) {
-  return count == 0 || fwrite(data, itemSize, count, f) == count;
+// The cache on its way to disk: small records gather in `pending`, large arrays go straight
+// through; the file takes its name only when all of it was written.
+struct CacheWriter {
+  AtomicFile file;
+  std::vector<unsigned char> pending;
+};
+
+const size_t kPendingBytes = 1 << 16;
+
+bool flushPending(CacheWriter* w) {
+  bool written = atomicFileWrite(&w->file, w->pending.data(), w->pending.size()) == 0;
+  w->pending.clear();
+  return written;
+}
+
+bool writeBlock(CacheWriter* w, const void* data, size_t itemSize, size_t count) {
+  size_t bytes = itemSize * count;
+  if (w->pending.size() + bytes > kPendingBytes && !flushPending(w)) return false;
+  if (bytes >= kPendingBytes) return atomicFileWrite(&w->file, data, bytes) == 0;
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  w->pending.insert(w->pending.end(), p, p + bytes);
+  return true;
 }
 
 bool readBlock(FILE* f, void* data, size_t itemSize, size_t count) {
@@ -172,7 +195,7 @@ int64_t fileSize(FILE* f) {
   return size;
 }
 
-bool writeScene(FILE* f, const BakedScene* s) {
+bool writeScene(CacheWriter* f, const BakedScene* s) {
   std::vector<unsigned char> buffer(BAKED_SCENE_RECORD_SIZE, 0);
   encodeScene(buffer.data(), s);
   if (!writeBlock(f, buffer.data(), BAKED_SCENE_RECORD_SIZE, 1)) return false;
@@ -197,7 +220,7 @@ bool writeScene(FILE* f, const BakedScene* s) {
   for (const ArrayRun& run : arrayRuns(s)) {
     if (!writeBlock(f, run.data, sizeof(SceneVector), static_cast<size_t>(run.count))) return false;
   }
-  return true;
+  return flushPending(f);
 }
 
 // Reads records and arrays into `s`, whose scene record is read; the sizes are checked against
@@ -240,12 +263,13 @@ bool readRest(FILE* f, int64_t size, BakedScene* s) {
 
 int writeBakedSceneBinary(const BakedScene* scene, const char* path) {
   if (!scene || !scene->camera || bakedFrameCount(scene) == 0) return -1;
-  FILE* f = fopen(path, "wb");
-  if (!f) return -1;
-  bool written = writeScene(f, scene);
-  // A failed close can lose buffered data: the file is then not whole.
-  if (fclose(f) != 0) written = false;
-  return written ? 0 : -1;
+  CacheWriter writer;
+  if (atomicFileBegin(&writer.file, path, 0666) != 0) return -1;
+  if (!writeScene(&writer, scene)) {
+    atomicFileAbandon(&writer.file);
+    return -1;
+  }
+  return atomicFileCommit(&writer.file) == 0 ? 0 : -1;
 }
 
 BakedScene* readBakedSceneBinary(const char* path) {

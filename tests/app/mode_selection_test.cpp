@@ -9,6 +9,7 @@ namespace {
 
 int withEmbedded() { return 1; }
 int withoutEmbedded() { return 0; }
+int withDamagedTable() { return -1; }
 
 struct Case {
   const char* what;
@@ -28,7 +29,8 @@ ProgramDecision decide(const Case& c) {
   for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
   argv.push_back(nullptr);
   ProgramDecision d;
-  decideProgram(static_cast<int>(argv.size()) - 1, argv.data(), c.embedded ? withEmbedded : withoutEmbedded, &d);
+  int (*embedded)() = c.embedded > 0 ? withEmbedded : c.embedded < 0 ? withDamagedTable : withoutEmbedded;
+  decideProgram(static_cast<int>(argv.size()) - 1, argv.data(), embedded, &d);
   return d;
 }
 
@@ -43,6 +45,8 @@ const Case cases[] = {
     {"demoexe with three words", {"-demoexe", "o", "d.demo.ini", "x"}, 0, TOOL_NONE, MODE_NOTHING, 0, "o", 0, 1, 0},
     {"demoexe with four words", {"-demoexe", "o", "d.demo.ini", "x", "y"}, 0, TOOL_NONE, MODE_NOTHING, 0, "o", 0, 1, 0},
     {"packaged copy ignores its file", {"scene.volq", "-ride"}, 1, TOOL_NONE, MODE_EMBEDDED_DEMO, 1, nullptr, 0, 1, 0},
+    {"damaged copy is refused whatever its file", {"scene.volq"}, -1, TOOL_NONE, MODE_DAMAGED_PACKAGE, 0, nullptr, 0, 1, 0},
+    {"damaged copy still runs its tools", {"-binary", "a.lws.ini"}, -1, TOOL_BINARY, 0, 0, nullptr, 0, 3, 0},
     {"framestart, number and scene", {"-framestart", "120", "s.lws.ini"}, 0, TOOL_NONE, MODE_SCENE_VIEW, 0, "s.lws.ini", 0, 9, 120},
     {"framestart takes a negative number", {"-framestart", "-5", "s.volq"}, 0, TOOL_NONE, MODE_SCENE_VIEW, 0, "s.volq", 0, 9, -5},
     {"framestart takes the file name", {"-framestart", "s.lws.ini"}, 0, TOOL_NONE, MODE_NOTHING, 0, nullptr, 1, 9, 0},

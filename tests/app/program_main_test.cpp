@@ -1,4 +1,4 @@
-// The two tools return -1 whatever they did, before any setup or window.
+// The two tools return -1 when they fail, before any setup or window.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -36,6 +36,33 @@ TEST(VolqProgram, UnknownKindOfPathOpensTheWindowAndReturnsZero) {
   EXPECT_EQ(run.status, 0) << run.output;
 }
 
+// A demo, scene or mesh that does not load is a failure a script can see: the program says
+// why and ends with -1 (255), after its window was open.
+TEST(VolqProgram, ContentThatDoesNotLoadEndsWithAFailureStatus) {
+  REQUIRE_DISPLAY();
+  std::string dir = scratchDirectory("volq_not_loaded");
+  writeTextFile(dir + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
+  writeTextFile(dir + "/broken.volq", "FORM");
+  writeTextFile(dir + "/empty.x", "");
+  writeTextFile(dir + "/d.demo.ini", "[part.a]\ntime = 0\nfilename = missing.volq\n[part.end]\ntime = 300\n");
+  struct Case {
+    const char* path;
+    const char* said;
+  } cases[] = {
+      {"missing.volq", "Failed to load scene"},
+      {"broken.volq", "Failed to load scene"},
+      {"missing.lws.ini", "Failed to load scene"},
+      {"empty.x", "Failed to load object empty.x"},
+      {"missing.demo.ini", "Fail to parse ini"},
+      {"d.demo.ini", "Fail to load scene missing.volq"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = runVolq(dir, "timeout 60", c.path);
+    EXPECT_EQ(run.status, 255) << c.path << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << c.path << "\n" << run.output;
+  }
+}
+
 TEST(VolqProgram, WithoutDisplayTheDeviceFailsAndReturnsMinusOne) {
   std::string dir = scratchDirectory("volq_no_display");
   writeTextFile(dir + "/notes.txt", "not a scene\n");

@@ -11,6 +11,8 @@
 #include "platform/cabinet_write.h"
 #include "platform/program_arguments.h"
 #include "platform/resource_table.h"
+#include "scene/baked_binary.h"
+#include "scene/baked_scene.h"
 #include "support/test_paths.h"
 #include "wav_writer.h"
 
@@ -38,8 +40,11 @@ std::string writeDemoTree(const std::string& base, const DemoTreeNames& names) {
   writeSquareScene(scenes, "a.volq", 0.2f, 0.4f, 0.6f);
   writeSquareScene(base + "/other", "c.volq", 0.6f, 0.2f, 0.2f);
   writeTextFile(scenes + "/Tex.JPG", "jpeg");
-  writeTextFile(scenes + "/b.lws.ini", "baked text: travels as its cache only");
-  writeTextFile(scenes + "/b.lws.ini.bin", "baked cache");
+  // The baked text travels as its cache only.
+  writeTextFile(scenes + "/b.lws.ini", "[Scene]\nname = B\nfps = 25\nframeend = 10\n");
+  BakedScene* baked = loadBakedScene((scenes + "/b.lws.ini").c_str());
+  writeBakedSceneBinary(baked, (scenes + "/b.lws.ini.bin").c_str());
+  freeBakedScene(baked);
   writeTextFile(scenes + "/notes.txt", "not part of the demo");
   writeTextFile(base + "/shaders/s.fx", "shader");
   writeTextFile(music + "/m.mp3", names.tune.empty() ? volq_tools::toneWav(400, 440) : names.tune);

@@ -1,6 +1,7 @@
 // Packaged copies made by the real program and run as a user runs them: names that look like
-// patterns, two copies at once, foreign files in $TMPDIR, stop signals, and the music of a
-// demo whose music directory is its own, recorded by SDL's disk audio driver.
+// patterns, two copies at once, foreign files in $TMPDIR, a nearly full $TMPDIR, stop signals,
+// copies killed outright, and the music of a demo whose music directory is its own, recorded
+// by SDL's disk audio driver.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,13 +11,19 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "demo_tree.h"
+#include "iff_description.h"
 #include "packaging/embedded_demo.h"
 #include "support/run_command.h"
 #include "support/run_program.h"
+#include "support/small_disk.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
 #include "sample_tune.h"
@@ -38,7 +45,7 @@ Copy packagedCopy(const std::string& name, const DemoTreeNames& names = DemoTree
   Copy c{scratchDirectory(name + "_demo"), scratchDirectory(name + "_run"), scratchDirectory(name + "_tmp")};
   std::string description = writeDemoTree(c.base, names);
   CommandResult packed = runCommand("cd " + c.run + " && " + volq + " -demoexe out.exe '" + description + "' 2>&1");
-  EXPECT_EQ(packed.status, 255) << packed.output;
+  EXPECT_EQ(packed.status, 0) << packed.output;
   EXPECT_TRUE(hasDemoResources((c.run + "/out.exe").c_str())) << packed.output;
   writeTextFile(c.run + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
   return c;
@@ -105,36 +112,187 @@ TEST(PackagedCopy, TwoCopiesAtOnceBesideForeignDirectories) {
   EXPECT_EQ(std::distance(fs::directory_iterator(c.temp), fs::directory_iterator()), 2);
 }
 
-// The run's directory while the copy plays; "" when there is none yet.
-std::string playingRunDirectory(const std::string& temp) {
-  for (const auto& entry : fs::directory_iterator(temp))
-    if (fs::exists(entry.path() / "TheDemoExtractDir.2")) return entry.path().string();
+// A copy started with little room in $TMPDIR, at every amount from none to more than it needs
+// in steps of a page: either it plays, or it says in plain words that the disk is full, plays
+// nothing (SDL's disk driver records no sound) and ends with -1; never anything between.
+// $TMPDIR keeps nothing of it either way.
+TEST(PackagedCopy, ANearlyFullTemporaryDirectoryIsSaidAndNothingPlays) {
+  REQUIRE_DISPLAY();
+  Copy c = packagedCopy("copy_full");
+  int played = 0, refused = 0;
+  for (size_t freeBytes = 0; freeBytes <= 48 * 1024; freeBytes += 4096) {
+    std::string recording = c.run + "/recorded-" + std::to_string(freeBytes) + ".raw";
+    SmallDisk disk = inSmallDisk(c.temp, 2 << 20, [&] {
+      if (!fillDiskLeaving(c.temp, freeBytes)) return std::string("not filled");
+      StartedProgram copy = startCopy(c, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + recording});
+      ProgramRun run = waitProgram(&copy, kPlaySeconds);
+      std::string left;
+      for (const auto& entry : fs::directory_iterator(c.temp)) left += entry.path().filename().string() + " ";
+      bool said = run.err.find("No space left in the temporary directory " + c.temp + "/: the demo's ") != std::string::npos;
+      return "exit=" + std::to_string(run.exitStatus) + " said=" + std::to_string(said) + " left=" + left + "\n" +
+             run.err;
+    });
+    if (!disk.mounted) GTEST_SKIP() << disk.reason;
+    bool sounded = fs::exists(recording) && fs::file_size(recording) > 0;
+    std::string expected = sounded ? "exit=0 said=0 left=fill \n" : "exit=255 said=1 left=fill \n";
+    EXPECT_EQ(disk.report.substr(0, expected.size()), expected) << freeBytes << " bytes free:\n" << disk.report;
+    (sounded ? played : refused)++;
+  }
+  EXPECT_GE(refused, 3);  // none, one page, two pages: too little for anything
+  EXPECT_GE(played, 1);   // 48 KiB: room for all of it
+  RecordProperty("refused", refused);
+}
+
+// Starts the copy through a shell that forbids core files (SIGQUIT's default action would
+// write one) and waits until it plays: its run folder holds the unpacked music. Returns that
+// folder, "" when it never got there.
+std::string startPlayingCopy(const Copy& c, StartedProgram* copy) {
+  *copy = startProgram({"/bin/sh", "-c", "ulimit -c 0; exec ./out.exe"}, c.run,
+                       {"TMPDIR=" + c.temp, "SDL_AUDIODRIVER=dummy"});
+  std::set<std::string> before;
+  for (const auto& entry : fs::directory_iterator(c.temp)) before.insert(entry.path().string());
+  for (int i = 0; i < 1000; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const auto& entry : fs::directory_iterator(c.temp))
+      if (!before.count(entry.path().string()) && fs::exists(entry.path() / "TheDemoExtractDir.2"))
+        return entry.path().string();
+  }
+  kill(copy->pid, SIGKILL);
+  ADD_FAILURE() << waitProgram(copy, kPlaySeconds).err;
   return "";
 }
 
+// Every stop signal, alone or twice (as `timeout` sends it), ends the copy by that signal
+// with its unpacked files gone.
 TEST(PackagedCopy, StopSignalsMidPlayLeaveNothingBehind) {
   REQUIRE_DISPLAY();
   DemoTreeNames names;
   names.endMs = 60000;  // plays until stopped
   Copy c = packagedCopy("copy_signal", names);
-  for (int signal : {SIGTERM, SIGINT}) {
-    StartedProgram copy = startCopy(c);
-    std::string directory;
-    for (int i = 0; i < 1000 && directory.empty(); i++) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      directory = playingRunDirectory(c.temp);
+  struct Case {
+    std::vector<int> signals;
+    int gapMs;
+  } cases[] = {{{SIGTERM}, 0},          {{SIGINT}, 0},          {{SIGHUP}, 0}, {{SIGQUIT}, 0},
+               {{SIGTERM, SIGTERM}, 0}, {{SIGTERM, SIGTERM}, 20}, {{SIGINT, SIGHUP}, 20}};
+  for (const Case& k : cases) {
+    std::string sent;
+    for (int signal : k.signals) sent += std::string(strsignal(signal)) + " ";
+    StartedProgram copy;
+    ASSERT_NE(startPlayingCopy(c, &copy), "") << sent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the demo plays
+    auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < k.signals.size(); i++) {
+      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(k.gapMs));
+      kill(copy.pid, k.signals[i]);
     }
-    if (directory.empty()) kill(copy.pid, SIGKILL);
-    ASSERT_NE(directory, "") << waitProgram(&copy, kPlaySeconds).err;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the music is unpacked: the demo plays
-    auto sent = std::chrono::steady_clock::now();
-    kill(copy.pid, signal);
     ProgramRun run = waitProgram(&copy, kPlaySeconds);
-    EXPECT_EQ(run.signal, signal);  // the sender learns how it ended
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
-    EXPECT_TRUE(fs::is_empty(c.temp)) << signal;
+    EXPECT_NE(std::find(k.signals.begin(), k.signals.end(), run.signal), k.signals.end()) << sent << run.signal;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << sent;
+    EXPECT_TRUE(fs::is_empty(c.temp)) << sent;
     expectNoFailure(run.out + run.err);
   }
+}
+
+// A copy killed outright leaves its folder; the next copy to start removes it, but never the
+// folder of a copy that still plays, nor another user's.
+TEST(PackagedCopy, AKilledCopysFolderGoesAtTheNextStartALiveOnesStays) {
+  REQUIRE_DISPLAY();
+  DemoTreeNames names;
+  names.endMs = 60000;
+  Copy c = packagedCopy("copy_stale", names);
+  StartedProgram killed, first, second;
+  std::string killedFolder = startPlayingCopy(c, &killed);
+  ASSERT_NE(killedFolder, "");
+  kill(killed.pid, SIGKILL);
+  waitProgram(&killed, kPlaySeconds);
+  ASSERT_TRUE(fs::exists(killedFolder));
+  std::string foreign = c.temp + "/volq-theirs";
+  fs::copy(killedFolder, foreign, fs::copy_options::recursive);
+  if (geteuid() == 0) ASSERT_EQ(chown(foreign.c_str(), 12345, 12345), 0);
+
+  std::string firstFolder = startPlayingCopy(c, &first);
+  ASSERT_NE(firstFolder, "");
+  EXPECT_FALSE(fs::exists(killedFolder));
+  std::string secondFolder = startPlayingCopy(c, &second);
+  ASSERT_NE(secondFolder, "");
+  EXPECT_TRUE(fs::exists(firstFolder + "/TheDemoExtractDir.2"));  // the first still plays from it
+  for (StartedProgram* copy : {&first, &second}) {
+    kill(copy->pid, SIGTERM);
+    ProgramRun run = waitProgram(copy, kPlaySeconds);
+    EXPECT_EQ(run.signal, SIGTERM);
+    expectNoFailure(run.out + run.err);
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(c.temp)) left.push_back(entry.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{foreign});
+}
+
+// Scene directories below scene directories, and two levels below the demo's with nothing
+// packed at the first level: all of it is packed, and the copy unpacks and plays it.
+TEST(PackagedCopy, NestedSceneDirectoriesArePackedAndPlayed) {
+  REQUIRE_DISPLAY();
+  Copy c{scratchDirectory("copy_nested_demo"), scratchDirectory("copy_nested_run"), scratchDirectory("copy_nested_tmp")};
+  writeDemoTree(c.base);
+  for (const char* dir : {"scenes/sub", "deep/er"}) {
+    fs::create_directories(c.base + "/" + dir);
+    for (const char* file : {"c.volq", "square.layer1.x"}) fs::copy_file(c.base + "/other/" + file, c.base + "/" + dir + "/" + file);
+  }
+  writeTextFile(c.base + "/deep/notes.txt", "nothing packed at this level");
+  std::string description = writeTextFile(c.base + "/nested.demo.ini",
+                                          "[setup]\nmusicdirectory = music\n"
+                                          "[part.a]\ntime = 0\nmusic = m.mp3\ndirectory = scenes\nfilename = a.volq\n"
+                                          "[part.b]\ntime = 150\ndirectory = scenes\\sub\nfilename = c.volq\n"
+                                          "[part.c]\ntime = 300\ndirectory = deep/er\nfilename = c.volq\n"
+                                          "[part.end]\ntime = 450\n");
+  ProgramRun packed = runProgram({volqPath(), "-demoexe", "out.exe", description}, c.run, 120);
+  ASSERT_EQ(packed.exitStatus, 0) << packed.err;
+  CommandResult listing = runCommand("cabextract -l " + c.run + "/tmp_demo_data.cab");
+  for (const char* name : {"scenes/a.volq", "scenes/sub/c.volq", "scenes/sub/square.layer1.x", "deep/er/c.volq"})
+    EXPECT_NE(listing.output.find(std::string("| ") + name + "\n"), std::string::npos) << name << listing.output;
+  writeTextFile(c.run + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
+  StartedProgram copy = startCopy(c);
+  ProgramRun run = waitProgram(&copy, kPlaySeconds);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  expectNoFailure(run.out + run.err);
+  EXPECT_TRUE(fs::is_empty(c.temp));
+}
+
+// What a packed scene names that the package will not carry is listed as a warning, and the
+// package is made: a shader in a folder the description does not name (the copy would draw its
+// surface grey), a texture of a kind that is not packed, a particle image that is missing.
+TEST(PackagedCopy, FilesAPackedSceneNamesButThePackageLeavesOutAreListed) {
+  std::string base = scratchDirectory("copy_left_out_demo"), run = scratchDirectory("copy_left_out_run");
+  writeDemoTree(base);
+  writeTextFile(base + "/shaders/glow.hlsl", "// [VOLQ_BEGIN]\n// [VOLQ_END]\n");
+  writeTextFile(base + "/scenes/photo.tga", "tga");
+  writeTextFile(base + "/scenes/chrome.jpg", "jpg");
+  std::vector<uint8_t> scene;
+  std::string error;
+  ASSERT_TRUE(buildIffFromDescription(
+      "SCEN { NAME \"glow\" PRPS { PROP int frameStart 0  PROP int frameEnd 10  PROP float framesPerSecond 5 } }\n"
+      "OBJE { NAME \"square:Layer1\" FNAM \"square.lwo\" PRPS { PROP int numPoints 4  PROP int numPolygons 1 } }\n"
+      "SOBJ { FNAM \"square.lwo\" NAME \"square\" SURF { NAME \"Skin\" PRPS {\n"
+      "  PROP string Reflectivity_tex_image \"chrome.jpg\"  PROP string Bump_tex_image \"photo.tga\" } } }\n"
+      "FXEM { NAME \"sparks\" PRPS { PROP string HyperVoxelImage \"Spark.PNG\" } }\n"
+      "GROUP \"Surfaces\" { GROUP \"square\" { GROUP \"Skin\" { GROUP \"Nodes\" {\n"
+      "  GROUP \"Shader:..\\\\shaders\\\\glow.hlsl (1)\" { } } } } }\n",
+      &scene, &error))
+      << error;
+  std::ofstream(base + "/scenes/glow.volq", std::ios::binary).write(reinterpret_cast<const char*>(scene.data()), scene.size());
+  writeTextFile(base + "/d.demo.ini", "[setup]\nmusicdirectory = music\n"
+                                      "[part.a]\ntime = 0\nmusic = m.mp3\ndirectory = scenes\nfilename = glow.volq\n"
+                                      "[part.end]\ntime = 400\n");
+  ProgramRun packed = runProgram({volqPath(), "-demoexe", "out.exe", base + "/d.demo.ini"}, run, 120);
+  EXPECT_EQ(packed.exitStatus, 0);
+  const std::string notCarried = "which the package will not carry (it lies outside the directories the demo "
+                                 "description names, or is of a kind that is not packed); the packaged demo goes "
+                                 "without it.\n";
+  EXPECT_EQ(packed.err, "Warning: the scene scenes/glow.volq names the texture 'photo.tga', " + notCarried +
+                            "Warning: the scene scenes/glow.volq names the shader '..\\shaders\\glow.hlsl', " +
+                            notCarried +
+                            "Warning: the scene scenes/glow.volq names the particle image 'Spark.PNG', which is not in "
+                            "the demo's directory either; the packaged demo goes without it.\n");
+  EXPECT_TRUE(hasDemoResources((run + "/out.exe").c_str()));
 }
 
 // 16-bit little-endian samples from `from` on.

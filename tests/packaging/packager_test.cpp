@@ -55,7 +55,7 @@ TEST(Packager, EndToEndCarriesTheThreeCabinets) {
   std::string base = scratchDirectory("pack_e2e_demo"), run = scratchDirectory("pack_e2e_run");
   std::string description = writeDemoTree(base);
   CommandResult result = packageWithVolq(volq, run, "out.exe", description);
-  EXPECT_EQ(result.status, 255);  // the tool returns -1 even on success
+  EXPECT_EQ(result.status, 0) << result.output;
   // It says what it wrote: the files of the tree that match the fixed patterns, in pattern order.
   EXPECT_EQ(result.output, "Wrote " + fs::canonical(run).string() + "/out.exe: the program with its three demo resources\n"
                            "  500 data: 8 files\n"
@@ -86,7 +86,7 @@ TEST(Packager, EndToEndCarriesTheThreeCabinets) {
 
   // The packaged copy still runs its tools, and packages again with three replaced resources.
   CommandResult again = packageWithVolq(out, run, "again.exe", description);
-  EXPECT_EQ(again.status, 255) << again.output;
+  EXPECT_EQ(again.status, 0) << again.output;
   ResourceTable table;
   ASSERT_EQ(readResourceTable((run + "/again.exe").c_str(), &table), 0);
   EXPECT_EQ(table.count, 3u);
@@ -97,7 +97,7 @@ TEST(Packager, PackagedCopyPlaysItsDemoWithoutArguments) {
   if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   std::string base = scratchDirectory("pack_play_demo"), run = scratchDirectory("pack_play_run");
   std::string temp = scratchDirectory("pack_play_tmp");
-  ASSERT_EQ(packageWithVolq(volq, run, "out.exe", writeDemoTree(base)).status, 255);
+  ASSERT_EQ(packageWithVolq(volq, run, "out.exe", writeDemoTree(base)).status, 0);
   writeTextFile(run + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
   CommandResult played = runCommand("cd " + run + " && SDL_AUDIODRIVER=dummy TMPDIR=" + temp + " ./out.exe 2>&1");
   EXPECT_EQ(played.status, 0) << played.output;
@@ -117,13 +117,12 @@ TEST(Packager, FailuresStopWithTheirMessage) {
   EXPECT_EQ(std::string(lastMessageBoxText()).find("Failed to copy /"), 0u) << lastMessageBoxText();
   EXPECT_FALSE(fs::exists(run + "/out.exe"));
 
+  // The last cabinet fails: no output is written, not even the part made so far.
   fs::remove(base + "/loading.png");
   EXPECT_EQ(packageDemoExe(description.c_str(), "out.exe"), -1);
   EXPECT_EQ(std::string(lastMessageBoxText()),
             "Failed to add loading to cab base_dir='" + base + "/' dirlist='loading.png '\n");
-  EXPECT_NE(cabResource(run + "/out.exe", 500), "");
-  EXPECT_NE(cabResource(run + "/out.exe", 501), "");
-  EXPECT_FALSE(hasDemoResources((run + "/out.exe").c_str()));
+  EXPECT_FALSE(fs::exists(run + "/out.exe"));
 }
 
 // A gcab that fails, found on PATH: its own words are shown, then what the data was to hold.
@@ -177,7 +176,7 @@ TEST(Packager, AtMost255Directories) {
   EXPECT_EQ(packageDemoExe(manyDirectories(base, 255).c_str(), "out.exe"), -1);
   EXPECT_EQ(std::string(lastMessageBoxText()),
             "Failed to add music to cab base_dir='" + base + "/' dirlist='*.mp3 *.mpg *.mpeg '\n");
-  EXPECT_NE(cabResource(run + "/out.exe", 500), "");
+  EXPECT_FALSE(fs::exists(run + "/out.exe"));
 }
 
 // The files a packaging run leaves where it ran and beside the demo.
@@ -218,7 +217,7 @@ TEST(Packager, PlantedGcabNeverRuns) {
     fs::remove(run + "/out.exe");
     CommandResult result =
         runCommand("cd " + base + " && PATH='" + c.path + "' " + volq + " -demoexe " + run + "/out.exe d.demo.ini 2>&1");
-    EXPECT_EQ(result.status, 255) << c.what;
+    EXPECT_EQ(result.status, c.packs ? 0 : 255) << c.what;
     EXPECT_FALSE(fs::exists(marker)) << c.what << ": " << readFile(marker);
     if (c.packs) {
       EXPECT_TRUE(hasDemoResources((run + "/out.exe").c_str())) << c.what << result.output;
@@ -272,8 +271,6 @@ TEST(Packager, DirectoriesTheCopyCannotFindAreRefused) {
   fs::create_directories(common + "/scenes");
   writeTextFile(common + "/scenes/a.volq", "elsewhere");
   fs::create_directory_symlink(common, base + "/linked");
-  fs::create_directories(base + "/scenes/deep");
-  writeTextFile(base + "/scenes/deep/a.volq", "deep");
   std::string workFull = fs::canonical(base).string() + "/";
   struct Case {
     std::string scenes, extra, shaders, music, message;
@@ -285,7 +282,6 @@ TEST(Packager, DirectoriesTheCopyCannotFindAreRefused) {
       {"scenes", "scenes", "shaders", base + "/music", "The music directory '" + base + "/music' lies outside"},
       {"C:\\demo\\scenes", "scenes", "shaders", "music", "The scene directory 'C:\\demo\\scenes' lies outside"},
       {"linked", "scenes", "shaders", "music", "The scene directory 'linked' lies outside"},
-      {"scenes\\deep", "scenes", "shaders", "music", "The scene directory 'scenes\\deep' lies more than one level below"},
       {"scenes", "nosuch", "shaders", "music", "The scene directory 'nosuch' does not exist in the demo's directory " + workFull},
       {"scenes", "scenes", "shaders", "tunes", "The music directory 'tunes' does not exist"},
   };

@@ -15,6 +15,7 @@
 #include "platform/cabinet_write.h"
 #include "stored_cabinet.h"
 #include "support/run_command.h"
+#include "support/small_disk.h"
 #include "support/test_paths.h"
 
 namespace fs = std::filesystem;
@@ -233,15 +234,20 @@ TEST(CabinetRead, UnsafeNamesRefusedBeforeAnythingIsWritten) {
   EXPECT_FALSE(fs::exists("/tmp/volq_evil.txt"));
 }
 
-TEST(CabinetRead, OnlyTheLastDirectoryLevelIsCreated) {
+// Every level of a name is made, as the packager packs directories at any depth.
+TEST(CabinetRead, EveryDirectoryLevelIsCreated) {
   std::string dir = scratchDirectory("cab_deep");
-  std::string cab = writeStoredCabinet(dir + "/../cab_deep.cab", {{"a\\b\\c.txt", "deep"}});
-  EXPECT_EQ(extractCabinet(cab.c_str(), dir.c_str()), CABINET_ERROR_PATH_NOT_FOUND);
-  fs::create_directories(dir + "/a");
+  std::string cab = writeStoredCabinet(dir + "/../cab_deep.cab", {{"a\\b\\c.txt", "deep"}, {"a\\d.txt", "upper"}});
   EXPECT_EQ(extractCabinet(cab.c_str(), dir.c_str()), 0);
   EXPECT_EQ(readFile(dir + "/a/b/c.txt"), "deep");
+  EXPECT_EQ(readFile(dir + "/a/d.txt"), "upper");
+  // A file where a directory level should be.
+  cab = writeStoredCabinet(dir + "/../cab_deep.cab", {{"a\\d.txt\\e.txt", "below a file"}});
+  EXPECT_EQ(extractCabinet(cab.c_str(), dir.c_str()), CABINET_ERROR_PATH_NOT_FOUND);
 }
 
+// A directory link in the target is never entered; a link at a file's name is replaced by the
+// file, never written through.
 TEST(CabinetRead, LinksInTheTargetAreNotFollowed) {
   std::string outer = scratchDirectory("cab_links");
   std::string dir = outer + "/slot", elsewhere = outer + "/elsewhere";
@@ -252,8 +258,27 @@ TEST(CabinetRead, LinksInTheTargetAreNotFollowed) {
   std::string cab = writeStoredCabinet(outer + "/links.cab", {{"scene\\mesh.x", "mesh"}});
   EXPECT_NE(extractCabinet(cab.c_str(), dir.c_str()), 0);
   cab = writeStoredCabinet(outer + "/links.cab", {{"top.txt", "top"}});
-  EXPECT_NE(extractCabinet(cab.c_str(), dir.c_str()), 0);
+  EXPECT_EQ(extractCabinet(cab.c_str(), dir.c_str()), 0);
+  EXPECT_FALSE(fs::is_symlink(dir + "/top.txt"));
+  EXPECT_EQ(readFile(dir + "/top.txt"), "top");
   EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// A disk that fills up while a file is unpacked: the unpacking says so, and the file that did
+// not fit is not there at all, cut or empty.
+TEST(CabinetRead, AFullDiskLeavesNoCutFile) {
+  std::string dir = scratchDirectory("cab_full");
+  std::string cab = writeStoredCabinet(dir + "/../cab_full.cab", {{"small.txt", "small"}, {"big.bin", std::string(30000, 'b')}});
+  SmallDisk disk = inSmallDisk(dir, 1 << 20, [&] {
+    if (!fillDiskLeaving(dir, 16 * 1024)) return std::string("not filled");
+    fs::create_directories(dir + "/slot");
+    int code = extractCabinet(cab.c_str(), (dir + "/slot").c_str());
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(dir + "/slot")) names += entry.path().filename().string() + " ";
+    return "code=" + std::to_string(code) + " files=" + names + "small=" + readFile(dir + "/slot/small.txt");
+  });
+  if (!disk.mounted) GTEST_SKIP() << disk.reason;
+  EXPECT_EQ(disk.report, "code=" + std::to_string(CABINET_ERROR_DISK_FULL) + " files=small.txt small=small");
 }
 
 TEST(CabinetRead, BrokenCabinetsGiveTheirCodes) {

@@ -14,38 +14,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(FileTree, CopyReplacesAndKeepsPermissions) {
-  std::string dir = scratchDirectory("tree_copy");
-  std::string from = writeTextFile(dir + "/program", "program");
-  chmod(from.c_str(), 0755);
-  std::string to = writeTextFile(dir + "/out", "an older and longer copy");
-  ASSERT_EQ(copyFileReplacing(from.c_str(), to.c_str()), 0);
-  EXPECT_EQ(readFile(to), "program");
-  EXPECT_EQ(fs::status(to).permissions() & fs::perms::all, fs::perms(0755));
-
-  EXPECT_EQ(copyFileReplacing(from.c_str(), from.c_str()), -1);  // onto itself: refused, not emptied
-  EXPECT_EQ(readFile(from), "program");
-  EXPECT_EQ(copyFileReplacing((dir + "/missing").c_str(), to.c_str()), -1);
-  EXPECT_EQ(copyFileReplacing(from.c_str(), (dir + "/no/dir/out").c_str()), -1);
-}
-
 // A link or someone's file at the target's name is replaced; what it led to stays as it was.
 TEST(FileTree, NewFilesReplaceLinksInsteadOfWritingThroughThem) {
   std::string dir = scratchDirectory("tree_anew");
-  std::string from = writeTextFile(dir + "/program", "program");
-  chmod(from.c_str(), 0755);
   std::string victim = writeTextFile(dir + "/victim", "keep");
-  chmod(victim.c_str(), 0600);
-  for (const char* name : {"copied", "written"}) fs::create_symlink(victim, dir + "/" + name);
+  chmod(victim.c_str(), 0644);
+  fs::create_symlink(victim, dir + "/written");
   fs::create_hard_link(victim, dir + "/hard");
-  ASSERT_EQ(copyFileReplacing(from.c_str(), (dir + "/copied").c_str()), 0);
   ASSERT_EQ(replaceFileWith((dir + "/written").c_str(), "log", 3), 0);
   ASSERT_EQ(replaceFileWith((dir + "/hard").c_str(), "log", 3), 0);
   EXPECT_EQ(readFile(victim), "keep");
-  EXPECT_EQ(fs::status(victim).permissions() & fs::perms::all, fs::perms(0600));
-  EXPECT_FALSE(fs::is_symlink(dir + "/copied"));
-  EXPECT_EQ(readFile(dir + "/copied"), "program");
-  EXPECT_EQ(fs::status(dir + "/copied").permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_EQ(fs::status(victim).permissions() & fs::perms::all, fs::perms(0644));
+  EXPECT_FALSE(fs::is_symlink(dir + "/written"));
   EXPECT_EQ(readFile(dir + "/written"), "log");
   EXPECT_EQ(fs::status(dir + "/written").permissions() & fs::perms::all, fs::perms(0600));
   EXPECT_EQ(readFile(dir + "/hard"), "log");
@@ -53,7 +33,7 @@ TEST(FileTree, NewFilesReplaceLinksInsteadOfWritingThroughThem) {
   fs::create_directories(dir + "/folder");
   EXPECT_EQ(replaceFileWith((dir + "/folder").c_str(), "x", 1), -1);
   EXPECT_TRUE(fs::is_directory(dir + "/folder"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 6);  // no new file left over
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);  // no new file left over
 }
 
 TEST(FileTree, WhatANewFileAtANameWouldReplace) {
@@ -127,17 +107,9 @@ TEST(FileTree, AbsolutePathAgainstTheCurrentDirectory) {
   EXPECT_EQ(absolutePath("x.exe", out, 3), -1);
 }
 
-// The temporary cabinet's write: all bytes, never through a link planted where it goes.
-TEST(FileTree, WholeFileWritesDoNotFollowLinks) {
-  std::string dir = scratchDirectory("file_tree_write");
-  std::string bytes(100000, 'c');
-  EXPECT_EQ(writeWholeFile((dir + "/cab").c_str(), bytes.data(), bytes.size()), 0);
-  EXPECT_EQ(readFile(dir + "/cab"), bytes);
-  writeTextFile(dir + "/victim", "keep");
-  fs::create_symlink(dir + "/victim", dir + "/link");
-  EXPECT_EQ(writeWholeFile((dir + "/link").c_str(), "x", 1), FILE_NOT_CREATED);
-  EXPECT_EQ(readFile(dir + "/victim"), "keep");
-  EXPECT_EQ(writeWholeFile((dir + "/missing/cab").c_str(), "x", 1), FILE_NOT_CREATED);
+TEST(FileTree, RemoveFile) {
+  std::string dir = scratchDirectory("file_tree_remove");
+  writeTextFile(dir + "/cab", "cab");
   EXPECT_EQ(removeFile((dir + "/cab").c_str()), 0);
   EXPECT_FALSE(fs::exists(dir + "/cab"));
   EXPECT_EQ(removeFile((dir + "/cab").c_str()), -1);

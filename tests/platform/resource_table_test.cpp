@@ -86,39 +86,50 @@ void put64(std::string* s, size_t at, uint64_t v) {
   put32(s, at + 4, uint32_t(v >> 32));
 }
 
+// Ways a table whose footer is intact can be garbled, each made from a valid file's bytes.
+struct Garbling {
+  const char* what;
+  void (*patch)(std::string* s, size_t footer, size_t directory, size_t size);
+};
+
+const Garbling kGarblings[] = {
+    {"directory past the end", [](std::string* s, size_t f, size_t, size_t n) { put64(s, f + 16, n); }},
+    {"directory offset huge", [](std::string* s, size_t f, size_t, size_t) { put64(s, f + 16, ~0ull - 8); }},
+    {"too many entries", [](std::string* s, size_t f, size_t, size_t) { put32(s, f + 24, RESOURCE_TABLE_MAX + 1); }},
+    {"count of 2^32 - 1", [](std::string* s, size_t f, size_t, size_t) { put32(s, f + 24, ~0u); }},
+    {"count against layout", [](std::string* s, size_t f, size_t d, size_t) {
+       put32(s, f + 24, uint32_t((f - d) / RESOURCE_ENTRY_BYTES + 1));
+     }},
+    {"program past the directory", [](std::string* s, size_t f, size_t d, size_t) { put64(s, f + 8, d + 1); }},
+    {"size past the end", [](std::string* s, size_t, size_t d, size_t) { put64(s, d + 24, d); }},
+    {"offset and size wrap", [](std::string* s, size_t, size_t d, size_t) {
+       put64(s, d + 16, ~0ull - 3);
+       put64(s, d + 24, 16);
+     }},
+    {"offset inside the program", [](std::string* s, size_t, size_t d, size_t) { put64(s, d + 16, 2); }},
+    {"type without end", [](std::string* s, size_t, size_t d, size_t) { memcpy(&(*s)[d], "CABCABCA", 8); }},
+    {"second entry past the end", [](std::string* s, size_t, size_t d, size_t) { put64(s, d + 32 + 24, 1000); }},
+    {"byte cut from a resource", [](std::string* s, size_t, size_t d, size_t) { s->erase(d - 1, 1); }},
+};
+
+// `good` (a file ending in a table of `entries` entries) garbled the given way.
+std::string garbled(const std::string& good, size_t entries, const Garbling& g) {
+  std::string bytes = good;
+  const size_t footer = good.size() - RESOURCE_FOOTER_BYTES;
+  g.patch(&bytes, footer, footer - entries * RESOURCE_ENTRY_BYTES, good.size());
+  return bytes;
+}
+
 TEST(ResourceTable, CorruptTablesAreRefused) {
   std::string dir = scratchDirectory("resource_corrupt");
   std::string valid = writeTextFile(dir + "/valid", "PROGRAM");
   ASSERT_EQ(addResources(valid, {{500, "aaaa"}, {501, "bbbbbb"}}), 0);
   const std::string good = readFile(valid);
-  const size_t footer = good.size() - RESOURCE_FOOTER_BYTES;
-  const size_t directory = footer - 2 * RESOURCE_ENTRY_BYTES;
-  const size_t size = good.size();
-  struct Case {
-    const char* what;
-    void (*patch)(std::string* s, size_t footer, size_t directory, size_t size);
-  } cases[] = {
-      {"directory past the end", [](std::string* s, size_t f, size_t, size_t n) { put64(s, f + 16, n); }},
-      {"directory offset huge", [](std::string* s, size_t f, size_t, size_t) { put64(s, f + 16, ~0ull - 8); }},
-      {"too many entries", [](std::string* s, size_t f, size_t, size_t) { put32(s, f + 24, RESOURCE_TABLE_MAX + 1); }},
-      {"count against layout", [](std::string* s, size_t f, size_t, size_t) { put32(s, f + 24, 3); }},
-      {"program past the directory", [](std::string* s, size_t f, size_t d, size_t) { put64(s, f + 8, d + 1); }},
-      {"size past the end", [](std::string* s, size_t, size_t d, size_t) { put64(s, d + 24, d); }},
-      {"offset and size wrap", [](std::string* s, size_t, size_t d, size_t) {
-         put64(s, d + 16, ~0ull - 3);
-         put64(s, d + 24, 16);
-       }},
-      {"offset inside the program", [](std::string* s, size_t, size_t d, size_t) { put64(s, d + 16, 2); }},
-      {"type without end", [](std::string* s, size_t, size_t d, size_t) { memcpy(&(*s)[d], "CABCABCA", 8); }},
-      {"second entry past the end", [](std::string* s, size_t, size_t d, size_t) { put64(s, d + 32 + 24, 1000); }},
-      {"byte cut from the middle", [](std::string* s, size_t, size_t, size_t) { s->erase(8, 1); }},
-  };
-  for (const Case& c : cases) {
-    std::string bytes = good;
-    c.patch(&bytes, footer, directory, size);
+  for (const Garbling& c : kGarblings) {
+    std::string bytes = garbled(good, 2, c);
     std::string path = writeTextFile(dir + "/corrupt", bytes);
     ResourceTable table;
-    EXPECT_EQ(readResourceTable(path.c_str(), &table), -1) << c.what;
+    EXPECT_EQ(readResourceTable(path.c_str(), &table), RESOURCE_TABLE_DAMAGED) << c.what;
     EXPECT_EQ(table.count, 0u) << c.what;
     static ResourceUpdate update;
     EXPECT_EQ(beginResourceUpdate(&update, path.c_str()), -1) << c.what;
@@ -126,7 +137,7 @@ TEST(ResourceTable, CorruptTablesAreRefused) {
   }
 
   ResourceTable table;
-  EXPECT_EQ(readResourceTable((dir + "/missing").c_str(), &table), -1);
+  EXPECT_EQ(readResourceTable((dir + "/missing").c_str(), &table), RESOURCE_TABLE_UNREADABLE);
   EXPECT_EQ(readResourceTable(writeTextFile(dir + "/short", "VOLQ").c_str(), &table), 0);  // no table
   EXPECT_EQ(table.count, 0u);
 }
@@ -147,6 +158,27 @@ TEST(ResourceTable, ExecutableStillRunsWithResources) {
   ResourceTable table;
   ASSERT_EQ(readResourceTable(copy.c_str(), &table), 0);
   EXPECT_EQ(table.programSize, fs::file_size(std::string(VOLQ_BINARY_DIR) + "/volq"));
+}
+
+// A copy of the program whose table is garbled says so, naming its file, and ends with -1
+// before any window; one with no table at all is the plain program.
+TEST(ResourceTable, AProgramWithAGarbledTableIsRefusedByName) {
+  std::string dir = scratchDirectory("resource_garbled_exe");
+  std::string copy = dir + "/packaged";
+  fs::copy_file(std::string(VOLQ_BINARY_DIR) + "/volq", copy);
+  CommandResult plain = runCommand("cd " + dir + " && env -u DISPLAY ./packaged notes.txt 2>&1");
+  EXPECT_NE(plain.output.find("fails to createDevice"), std::string::npos) << plain.output;  // it went on to the window
+  ASSERT_EQ(addResources(copy, {{500, "data"}, {501, "music"}, {502, "png"}}), 0);
+  const std::string good = readFile(copy);
+  for (const Garbling& g : kGarblings) {
+    std::string damaged = writeTextFile(dir + "/damaged", garbled(good, 3, g));
+    chmod(damaged.c_str(), 0755);
+    CommandResult run = runCommand("cd " + dir + " && env -u DISPLAY ./damaged notes.txt 2>&1");
+    EXPECT_EQ(run.status, 255) << g.what;
+    EXPECT_EQ(run.output, "The program file " + damaged + " ends in a table of demo resources that does not fit the "
+                          "file (damaged or cut short), so the demo it should carry cannot be played. Package the "
+                          "demo again with -demoexe.\n") << g.what;
+  }
 }
 
 }  // namespace

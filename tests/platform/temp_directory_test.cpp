@@ -51,25 +51,4 @@ TEST(TemporaryDirectory, PrivateDirectoryIsOursAndNoLink) {
   }
 }
 
-TEST(TemporaryDirectory, EachRunDirectoryIsNewAndPrivate) {
-  std::string temp = scratchDirectory("temp_run");
-  setenv("TMPDIR", temp.c_str(), 1);
-  char first[4096], second[4096];
-  ASSERT_EQ(makeRunDirectory(first, sizeof first), 0);
-  ASSERT_EQ(makeRunDirectory(second, sizeof second), 0);
-  EXPECT_STRNE(first, second);
-  for (const char* made : {first, second}) {
-    EXPECT_EQ(fs::path(made).parent_path(), fs::path(temp));
-    EXPECT_EQ(fs::path(made).filename().string().rfind("volq-", 0), 0u) << made;
-    EXPECT_EQ(fs::symlink_status(made).type(), fs::file_type::directory);
-    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
-  }
-  char small[8];
-  EXPECT_EQ(makeRunDirectory(small, sizeof small), -1);
-  setenv("TMPDIR", (temp + "/missing").c_str(), 1);
-  EXPECT_EQ(makeRunDirectory(first, sizeof first), -1);
-  EXPECT_STREQ(first, "");
-  unsetenv("TMPDIR");
-}
-
 }  // namespace

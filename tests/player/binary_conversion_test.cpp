@@ -56,7 +56,7 @@ TEST(BinaryConversion, WritesTheCacheNextToTheSceneWithoutADevice) {
   std::string scene = writeTextFile(dir + "/scene.lws.ini", SCENE_TEXT);
   std::vector<char> expected = expectedCache(scene);
   int before = messageBoxCount();
-  EXPECT_EQ(run({"-binary", scene.c_str()}), -1);  // the tool always returns -1
+  EXPECT_EQ(run({"-binary", scene.c_str()}), 0);
   EXPECT_EQ(messageBoxCount(), before);
   EXPECT_EQ(device, nullptr);
   EXPECT_EQ(readBytes(dir + "/scene.lws.ini.bin"), expected);
@@ -67,17 +67,17 @@ TEST(BinaryConversion, RelativePathInTheCurrentDirectory) {
   std::string dir = scratchDirectory("binary_conversion_relative");
   std::string scene = writeTextFile(dir + "/short.lws.ini", SCENE_TEXT);
   ASSERT_EQ(chdir(dir.c_str()), 0);
-  EXPECT_EQ(run({"-binary", "short.lws.ini"}), -1);
+  EXPECT_EQ(run({"-binary", "short.lws.ini"}), 0);
   EXPECT_EQ(readBytes(dir + "/short.lws.ini.bin"), expectedCache(scene));
 }
 
 TEST(BinaryConversion, CacheGivenIsReadAndNothingWritten) {
   std::string dir = scratchDirectory("binary_conversion_cache");
   std::string scene = writeTextFile(dir + "/scene.lws.ini", SCENE_TEXT);
-  EXPECT_EQ(run({"-binary", scene.c_str()}), -1);
+  EXPECT_EQ(run({"-binary", scene.c_str()}), 0);
   std::string cache = dir + "/scene.lws.ini.bin";
   int before = messageBoxCount();
-  EXPECT_EQ(run({"-binary", cache.c_str()}), -1);
+  EXPECT_EQ(run({"-binary", cache.c_str()}), 0);
   EXPECT_EQ(messageBoxCount(), before);
   EXPECT_FALSE(std::filesystem::exists(cache + ".bin"));
 }
@@ -87,7 +87,7 @@ TEST(BinaryConversion, IffSceneLoadsAndWritesNothing) {
   ASSERT_EQ(iffWriteFile(dir + "/scene.volq", writeIffSampleScene(IffSampleSceneSize())), 0);
   writeTextFile(dir + "/broken.volq", "FORM");
   int before = messageBoxCount();
-  EXPECT_EQ(run({"-binary", (dir + "/scene.volq").c_str()}), -1);
+  EXPECT_EQ(run({"-binary", (dir + "/scene.volq").c_str()}), 0);
   EXPECT_EQ(messageBoxCount(), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
   EXPECT_EQ(run({"-binary", (dir + "/broken.volq").c_str()}), -1);
@@ -112,7 +112,8 @@ TEST(BinaryConversion, FailuresAreShown) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing.lws.ini.bin"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/badstep.lws.ini.bin"));
 
-  // The cache's place is taken by a folder: the scene loads, the cache cannot be written.
+  // The cache's place is taken by a folder: the scene loads, the cache cannot be written, and
+  // the tool fails.
   writeTextFile(dir + "/blocked.lws.ini", SCENE_TEXT);
   std::filesystem::create_directory(dir + "/blocked.lws.ini.bin");
   EXPECT_EQ(run({"-binary", (dir + "/blocked.lws.ini").c_str()}), -1);
@@ -127,13 +128,13 @@ TEST(BinaryConversion, NoPathAndNoDisplayCountsAsCancelled) {
   EXPECT_EQ(device, nullptr);
 }
 
-TEST(BinaryConversion, BuiltProgramConvertsAndExitsWithMinusOne) {
+TEST(BinaryConversion, BuiltProgramConvertsAndExitsWithZero) {
   std::string dir = scratchDirectory("binary_conversion_program");
   std::string scene = writeTextFile(dir + "/scene.lws.ini", SCENE_TEXT);
   std::string command = std::string("env -u DISPLAY '") + VOLQ_BINARY_DIR + "/volq' -binary '" + scene + "'";
   int status = system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(readBytes(dir + "/scene.lws.ini.bin"), expectedCache(scene));
 }
 

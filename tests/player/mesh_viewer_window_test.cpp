@@ -153,13 +153,13 @@ TEST(MeshViewer, EscapeEndsAndAMissingMeshIsReported) {
   EXPECT_EQ(getObject(1), nullptr);
 }
 
-TEST(MeshViewerProgram, AMeshThatDoesNotLoadEndsTheProgramWithZero) {
+TEST(MeshViewerProgram, AMeshThatDoesNotLoadEndsTheProgramWithMinusOne) {
   REQUIRE_DISPLAY();
   std::string dir = scratchDirectory("mesh_viewer_program");
   writeTextFile(dir + "/volq-setup.ini", "[Setup]\ndisplay = 160 120 32\nwindowed = 1\n");
   ASSERT_EQ(chdir(dir.c_str()), 0);
   std::vector<char*> argv{const_cast<char*>("volq"), const_cast<char*>("missing.x"), nullptr};
-  EXPECT_EQ(programMain(2, argv.data()), 0);
+  EXPECT_EQ(programMain(2, argv.data()), -1);
   EXPECT_STREQ(lastMessageBoxText(), "Failed to load object missing.x\n");
 }
 

@@ -246,7 +246,11 @@ TEST(BakedBinary, WriterFailures) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(writeBakedSceneBinary(text, (dir + "/no/such/dir/x.lws.ini.bin").c_str()), -1);
   EXPECT_EQ(writeBakedSceneBinary(text, dir.c_str()), -1);
-  if (std::filesystem::exists("/dev/full")) EXPECT_EQ(writeBakedSceneBinary(text, "/dev/full"), -1);
+  // A device at the name is neither written to nor replaced.
+  if (std::filesystem::is_character_file("/dev/full")) {
+    EXPECT_EQ(writeBakedSceneBinary(text, "/dev/full"), -1);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  }
   freeBakedScene(text);
 }
 

@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 StartedProgram startProgram(const std::vector<std::string>& arguments, const std::string& directory,
                             const std::vector<std::string>& environment) {
@@ -111,6 +114,24 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const std::stri
                       const std::vector<std::string>& environment) {
   StartedProgram program = startProgram(arguments, directory, environment);
   return waitProgram(&program, seconds);
+}
+
+KillTally killWhileWriting(const std::vector<std::string>& arguments, const std::string& directory,
+                           double spanSeconds, int runs, const std::string& path, const std::string& older,
+                           const std::string& newer) {
+  KillTally tally;
+  for (int i = 0; i < runs; i++) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << older;
+    StartedProgram program = startProgram(arguments, directory);
+    std::this_thread::sleep_for(std::chrono::duration<double>(spanSeconds * (i + 0.5) / runs));
+    kill(program.pid, SIGKILL);
+    waitProgram(&program, 120);
+    std::ifstream in(path, std::ios::binary);
+    std::string found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int& count = found == older ? tally.keptOld : found == newer ? tally.wroteNew : tally.other;
+    count++;
+  }
+  return tally;
 }
 
 double secondsAfterMessage(const ProgramRun& run, const std::string& text) {

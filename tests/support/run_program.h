@@ -53,6 +53,20 @@ ProgramRun waitProgram(StartedProgram* program, double seconds);
 ProgramRun runProgram(const std::vector<std::string>& arguments, const std::string& directory, double seconds,
                       const std::vector<std::string>& environment = {});
 
+// What the file a program writes held after each of a series of kills.
+struct KillTally {
+  int keptOld = 0;   // the older file, byte for byte
+  int wroteNew = 0;  // the new file, whole
+  int other = 0;     // anything else: cut, mixed, gone
+};
+
+// Starts `arguments` in `directory` `runs` times, with `older` written at `path` before each
+// start, and kills each run with SIGKILL at moments spread evenly over `spanSeconds` after its
+// start; then tallies what `path` holds against `older` and `newer`.
+KillTally killWhileWriting(const std::vector<std::string>& arguments, const std::string& directory,
+                           double spanSeconds, int runs, const std::string& path, const std::string& older,
+                           const std::string& newer);
+
 // How long the program went on after it wrote `text` on standard error (which it writes at
 // once), or -1 when it never did.
 double secondsAfterMessage(const ProgramRun& run, const std::string& text);
