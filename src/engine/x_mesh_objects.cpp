@@ -206,7 +206,11 @@ bool CXMeshFileLoader::parseDataObjectMesh(SXMesh& mesh) {
       return false;
     }
     const u32 triangleIndices = 3 * (corners - 2);
-    mesh.Indices.set_used(mesh.Indices.size() + triangleIndices - 3);
+    // The list grows by half at a time: grown by each polygon's own need, a mesh of quads
+    // would be copied whole once per face.
+    const u32 grown = mesh.Indices.size() + triangleIndices - 3;
+    if (grown > mesh.Indices.allocated_size()) mesh.Indices.reallocate(grown + grown / 2);
+    mesh.Indices.set_used(grown);
     mesh.FaceIndexCounts[k] = (u16)triangleIndices;
     polygon.set_used(corners);
     readInts(polygon.pointer(), corners);
