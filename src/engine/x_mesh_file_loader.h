@@ -132,6 +132,8 @@ class CXMeshFileLoader : public IMeshLoader {
   void bindWeights(SXMesh& mesh, const core::array<s32>& vertexBuffer,
                    const core::array<u32>& vertexInBuffer, u32 bufferOffset);
   void dropUnboundWeights();
+  // Keys the engine's finalize would drop, dropped at once (see x_mesh_building).
+  void dropRepeatedKeys();
   void resetLoadState();
   u32 readBinaryInt();
   f32 readBinaryFloat();
