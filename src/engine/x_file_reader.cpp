@@ -358,6 +358,11 @@ bool CXMeshFileLoader::readMatrix(core::matrix4& matrix) {
 
 bool CXMeshFileLoader::checkForOneSemicolon() {
   if (BinaryFormat) return true;
+  // Most separators follow their number directly: no blank or comment to pass over first.
+  if (Cursor < End && *Cursor == ';') {
+    ++Cursor;
+    return true;
+  }
   if (getNextToken() == ";") return true;
   stepBack();
   return false;
