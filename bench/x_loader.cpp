@@ -14,15 +14,14 @@
 // loader's time, text files of 1 MB or more at most 0.6.
 #include <benchmark/benchmark.h>
 #include <irrlicht/irrlicht.h>
-#include <dirent.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -171,14 +170,13 @@ Case makeCase(const std::string& name, const std::string& path, const std::strin
 
 // The .x files of a folder (gzipped ones too), in name order, or the file itself.
 std::vector<std::string> xFilesAt(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(path, error)) return {path};
   std::vector<std::string> files;
-  DIR* dir = opendir(path.c_str());
-  if (!dir) return {path};
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (endsWith(name, ".x") || endsWith(name, ".x.gz")) files.push_back(path + "/" + name);
+  for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+    const std::string name = entry.path().string();
+    if (endsWith(name, ".x") || endsWith(name, ".x.gz")) files.push_back(name);
   }
-  closedir(dir);
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -215,9 +213,10 @@ void writeImage(video::IVideoDriver* driver, const std::string& path) {
   image->drop();
 }
 
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
 // A DDS file (one 4 x 4 DXT1 block) of the kind this engine build cannot decode.
 void writeDds(const std::string& path) {
-  std::string bytes = "DDS ";
   std::string header(124, '\0');
   const u32 fields[] = {124, 0x81007, 4, 4, 8, 0, 1};  // size, flags, height, width, linear size, depth, mips
   std::memcpy(&header[0], fields, sizeof fields);
@@ -225,12 +224,7 @@ void writeDds(const std::string& path) {
   std::memcpy(&header[72], pixelFormat, sizeof pixelFormat);
   const u32 caps = 0x1000;
   std::memcpy(&header[104], &caps, 4);
-  bytes += header + std::string(8, '\x55');
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  writeFile(path, "DDS " + header + std::string(8, '\x55'));
 }
 
 // Stand-ins for kinds of file the real files on this machine lack, written with their textures
@@ -242,7 +236,7 @@ std::vector<Case> standIns(video::IVideoDriver* driver, const std::string& folde
   writeFile(folder + "/character_matrix_keys.x", character);
   cases.push_back(makeCase("character_matrix_keys_text.x", folder + "/character_matrix_keys.x", character, false));
 
-  mkdir((folder + "/Textures").c_str(), 0700);
+  std::filesystem::create_directory(folder + "/Textures");
   for (int i = 0; i < 24; ++i) writeImage(driver, folder + "/Textures/tex" + std::to_string(i) + ".bmp");
   const std::string scene = volq_tools::xTextToBinary(volq_tools::xHeaderSceneText(24, 17, "Textures\\\\tex%d.bmp"), 4);
   writeFile(folder + "/header_scene.x", scene);
@@ -357,6 +351,6 @@ int main(int argc, char** argv) {
   printGoal("real text files of 1 MB or more", realText, 0.6);
   ours->drop();
   device->drop();
-  system(("rm -rf '" + std::string(folder) + "'").c_str());
+  std::filesystem::remove_all(folder);
   return 0;
 }
