@@ -25,10 +25,11 @@ const char* const kAllFiles[] = {"test.x",         "test_cube_text.x", "test_cub
                                  "anim_test.x",    "Testwuson.X",      "BCN_Epileptic.X", "earth.x"};
 
 // Where a real file is: the engine's globe ships gzipped, so it is unpacked beside a copy of
-// its texture.
+// its texture, in a folder of the test's own (tests run side by side).
 std::string realFilePath(const std::string& name) {
   if (name != "earth.x") return kModelDir + name;
-  const std::string dir = scratchDirectory("x_real_files_earth");
+  const std::string dir =
+      scratchDirectory(std::string("x_real_files_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::string bytes;
   if (FILE* pipe = popen(("gzip -dc " + kMediaDir + "earth.x.gz").c_str(), "r")) {
     char chunk[65536];
