@@ -203,13 +203,17 @@ bool CXMeshFileLoader::parseDataObjectMesh(SXMesh& mesh) {
   }
   Cursor = p;
   u32 filled = 3 * k;
+  // A face that cannot be read ends the list: only the faces read before it are kept, so the
+  // mesh is built from sound triangles.
+  const auto keepFacesRead = [&] {
+    mesh.Indices.set_used(filled);
+    mesh.FaceIndexCounts.set_used(k);
+  };
   for (; k < faceCount; ++k) {
     const u32 corners = readInt();
     if (corners < 3) {
       warnWithLine("Invalid face count (<3) found in Mesh x file reader.");
-      // Keep only the faces read, so the mesh is built from sound triangles.
-      mesh.Indices.set_used(filled);
-      mesh.FaceIndexCounts.set_used(k);
+      keepFacesRead();
       return false;
     }
     if (corners == 3) {
@@ -219,14 +223,21 @@ bool CXMeshFileLoader::parseDataObjectMesh(SXMesh& mesh) {
       continue;
     }
     if (!countFitsData(corners, 1)) {
-      mesh.Indices.set_used(filled);
-      mesh.FaceIndexCounts.set_used(k);
+      keepFacesRead();
+      return false;
+    }
+    // The indices a polygon makes must fit a 32-bit count: a text file of 1.4 GB could name a
+    // polygon of more corners than that, and a wrapped count would leave its indices no room.
+    const u64 needed = (u64)mesh.Indices.size() + 3ull * (corners - 2) - 3;
+    if (needed > 0x7FFFFFFFu) {
+      warnWithLine("Count larger than the rest of the x file");
+      keepFacesRead();
       return false;
     }
     const u32 triangleIndices = 3 * (corners - 2);
     // The list grows by half at a time: grown by each polygon's own need, a mesh of quads
     // would be copied whole once per face.
-    const u32 grown = mesh.Indices.size() + triangleIndices - 3;
+    const u32 grown = (u32)needed;
     if (grown > mesh.Indices.allocated_size()) mesh.Indices.reallocate(grown + grown / 2);
     mesh.Indices.set_used(grown);
     mesh.FaceIndexCounts[k] = (u16)triangleIndices;
