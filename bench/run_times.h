@@ -24,6 +24,9 @@ class RunTimesReporter : public benchmark::ConsoleReporter {
         const std::string& registered = run.run_name.function_name;
         auto f = least.find(registered);
         if (f == least.end() || perIteration < f->second) least[registered] = perIteration;
+        const double realPerIteration = run.real_accumulated_time / static_cast<double>(run.iterations);
+        auto r = leastReal.find(registered);
+        if (r == leastReal.end() || realPerIteration < r->second) leastReal[registered] = realPerIteration;
       }
       else if (run.aggregate_name == "median")
         median[name] = perIteration;
@@ -46,6 +49,13 @@ class RunTimesReporter : public benchmark::ConsoleReporter {
     return f != least.end() ? f->second : 0.0;
   }
 
+  // The least real seconds per iteration of the runs of the named benchmark, 0 when it did not
+  // run: the time waited, child processes' work included.
+  double fastestReal(const std::string& name) const {
+    auto f = leastReal.find(name);
+    return f != leastReal.end() ? f->second : 0.0;
+  }
+
  private:
-  std::map<std::string, double> single, median, least;
+  std::map<std::string, double> single, median, least, leastReal;
 };

@@ -221,9 +221,9 @@ u32 CXMeshFileLoader::readBinaryDWord() {
     Cursor = End;
     return 0;
   }
-  const u8* p = (const u8*)Cursor;
+  const u32 value = xLittleWord(Cursor);
   Cursor += 4;
-  return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+  return value;
 }
 
 XToken CXMeshFileLoader::getNextToken() {
@@ -358,6 +358,11 @@ bool CXMeshFileLoader::readMatrix(core::matrix4& matrix) {
 
 bool CXMeshFileLoader::checkForOneSemicolon() {
   if (BinaryFormat) return true;
+  // Most separators follow their number directly: no blank or comment to pass over first.
+  if (Cursor < End && *Cursor == ';') {
+    ++Cursor;
+    return true;
+  }
   if (getNextToken() == ";") return true;
   stepBack();
   return false;

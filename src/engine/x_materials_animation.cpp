@@ -21,6 +21,17 @@ int existingFile(const io::path& name, FileLookupCache* folders, io::path* found
   return kind;
 }
 
+// The keys of `from` after those of `to`; a joint without keys of the kind takes the list whole.
+template <class Key>
+void appendKeys(core::array<Key>& to, core::array<Key>& from) {
+  if (to.empty()) {
+    to.swap(from);
+    return;
+  }
+  to.reallocate(to.size() + from.size());
+  for (u32 i = 0; i < from.size(); ++i) to.push_back(from[i]);
+}
+
 }  // namespace
 
 bool CXMeshFileLoader::takeMaterialBudget() {
@@ -167,12 +178,9 @@ bool CXMeshFileLoader::parseDataObjectAnimation() {
     joint = AnimatedMesh->addJoint(0);
     joint->Name = frameName;
   }
-  joint->PositionKeys.reallocate(joint->PositionKeys.size() + keys.PositionKeys.size());
-  for (u32 i = 0; i < keys.PositionKeys.size(); ++i) joint->PositionKeys.push_back(keys.PositionKeys[i]);
-  joint->ScaleKeys.reallocate(joint->ScaleKeys.size() + keys.ScaleKeys.size());
-  for (u32 i = 0; i < keys.ScaleKeys.size(); ++i) joint->ScaleKeys.push_back(keys.ScaleKeys[i]);
-  joint->RotationKeys.reallocate(joint->RotationKeys.size() + keys.RotationKeys.size());
-  for (u32 i = 0; i < keys.RotationKeys.size(); ++i) joint->RotationKeys.push_back(keys.RotationKeys[i]);
+  appendKeys(joint->PositionKeys, keys.PositionKeys);
+  appendKeys(joint->ScaleKeys, keys.ScaleKeys);
+  appendKeys(joint->RotationKeys, keys.RotationKeys);
   return true;
 }
 

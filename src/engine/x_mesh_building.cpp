@@ -1,12 +1,35 @@
 // x_mesh_building: one whole .x load: the top-level objects, then each mesh record built into
 // the skinned mesh: a buffer per material, vertices sorted into the buffers (copied where one
 // serves two materials), second texture coordinates, 16-bit indices, rigid attachment to the
-// frame's joint and skin weights bound to buffer vertices.
+// frame's joint and skin weights bound to buffer vertices; last, animation keys that repeat are
+// thinned as the engine's finalize would thin them.
 #include <cstdio>
 
 #include "engine/x_mesh_file_loader.h"
 
 namespace volq {
+
+namespace {
+
+// The keys the engine's finalize keeps of a list: of three keys in a row that are `same`, the
+// middle one goes, and the next three are looked at from the first of them. The engine erases
+// in place, moving every later key once per key it drops; given the list thinned here, its pass
+// finds nothing more to drop (its later pass over frames out of order is left to it).
+template <class Key, class Same>
+void dropRepeatedKeysIn(core::array<Key>& keys, Same same) {
+  const u32 count = keys.size();
+  if (count <= 2) return;
+  u32 kept = 1;       // keys[0, kept) stay
+  u32 candidate = 1;  // the key that may go
+  for (u32 i = 2; i < count; ++i) {
+    if (!(same(keys[kept - 1], keys[candidate]) && same(keys[candidate], keys[i]))) keys[kept++] = keys[candidate];
+    candidate = i;
+  }
+  keys[kept++] = keys[candidate];
+  keys.set_used(kept);
+}
+
+}  // namespace
 
 IAnimatedMesh* CXMeshFileLoader::createMesh(io::IReadFile* file) {
   if (!file) return 0;
@@ -45,7 +68,25 @@ bool CXMeshFileLoader::load(io::IReadFile* file) {
   parseFile();
   for (u32 i = 0; i < Meshes.size(); ++i) buildMesh(*Meshes[i]);
   dropUnboundWeights();
+  dropRepeatedKeys();
   return true;
+}
+
+void CXMeshFileLoader::dropRepeatedKeys() {
+  core::array<ISkinnedMesh::SJoint*>& joints = AnimatedMesh->getAllJoints();
+  for (u32 j = 0; j < joints.size(); ++j) {
+    // The engine's own comparisons: positions and scales within its rounding error, turns exactly.
+    dropRepeatedKeysIn(joints[j]->PositionKeys, [](const ISkinnedMesh::SPositionKey& a,
+                                                       const ISkinnedMesh::SPositionKey& b) {
+      return a.position == b.position;
+    });
+    dropRepeatedKeysIn(joints[j]->ScaleKeys, [](const ISkinnedMesh::SScaleKey& a,
+                                                    const ISkinnedMesh::SScaleKey& b) { return a.scale == b.scale; });
+    dropRepeatedKeysIn(joints[j]->RotationKeys, [](const ISkinnedMesh::SRotationKey& a,
+                                                       const ISkinnedMesh::SRotationKey& b) {
+      return a.rotation == b.rotation;
+    });
+  }
 }
 
 bool CXMeshFileLoader::parseFile() {

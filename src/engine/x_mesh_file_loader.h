@@ -132,6 +132,8 @@ class CXMeshFileLoader : public IMeshLoader {
   void bindWeights(SXMesh& mesh, const core::array<s32>& vertexBuffer,
                    const core::array<u32>& vertexInBuffer, u32 bufferOffset);
   void dropUnboundWeights();
+  // Keys the engine's finalize would drop, dropped at once (see x_mesh_building).
+  void dropRepeatedKeys();
   void resetLoadState();
   u32 readBinaryInt();
   f32 readBinaryFloat();
@@ -166,13 +168,19 @@ class CXMeshFileLoader : public IMeshLoader {
   FileLookupCache* Folders = 0;  // what the folders searched for textures hold, for one load
 };
 
+// The little-endian word at `at`.
+inline u32 xLittleWord(const c8* at) {
+  const u8* p = (const u8*)at;
+  return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+}
+
 inline u32 CXMeshFileLoader::readBinaryWord32(u16 listId) {
   if (ListRemaining == 0 || End - Cursor < 4) return readBinaryWordSlowly(listId);
-  // The next little-endian word of the list, as readBinaryDWord assembles it.
-  const u8* p = (const u8*)Cursor;
+  // The next word of the list, as readBinaryDWord reads it.
+  const u32 value = xLittleWord(Cursor);
   Cursor += 4;
   --ListRemaining;
-  return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+  return value;
 }
 
 inline void CXMeshFileLoader::readBinaryWords(void* out, u32 count, u16 listId) {
@@ -183,8 +191,7 @@ inline void CXMeshFileLoader::readBinaryWords(void* out, u32 count, u16 listId) 
   for (u32 i = 0; i < count; ++i, to += 4) {
     u32 value;
     if (remaining != 0 && End - cursor >= 4) {
-      const u8* p = (const u8*)cursor;
-      value = (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
+      value = xLittleWord(cursor);
       cursor += 4;
       --remaining;
     } else {

@@ -49,6 +49,20 @@ inline void setCornerNormal(SXMesh& mesh, const core::array<core::vector3df>& no
   if (vertex < mesh.Vertices.size()) mesh.Vertices[vertex].Normal = normals[normal];
 }
 
+// The face of a binary face list at `*at` when it is a triangle inside the integer list being
+// read (`*remaining` words left of it): its corners into `corners`, `*at` and `*remaining`
+// moved past it. False for any other face, and nothing consumed.
+inline bool readBinaryTriangle(const c8** at, u32* remaining, const c8* end, u32* corners) {
+  const c8* p = *at;
+  if (*remaining < 4 || end - p < 16 || xLittleWord(p) != 3) return false;
+  corners[0] = xLittleWord(p + 4);
+  corners[1] = xLittleWord(p + 8);
+  corners[2] = xLittleWord(p + 12);
+  *at = p + 16;
+  *remaining -= 4;
+  return true;
+}
+
 }  // namespace
 
 ISkinnedMesh::SJoint* CXMeshFileLoader::findJoint(const core::stringc& name, u32* index) {
@@ -171,27 +185,35 @@ bool CXMeshFileLoader::parseDataObjectMesh(SXMesh& mesh) {
   mesh.FaceIndexCounts.set_used(faceCount);
   core::array<u32> polygon;
   u32 k = 0;
+  // Triangles in a row; any other face goes to the loop below, which reads its count again.
+  u32* const indices = mesh.Indices.pointer();
+  u16* const indexCounts = mesh.FaceIndexCounts.pointer();
+  p = Cursor;
   if (!BinaryFormat) {
-    // Triangles in a row; any other face goes to the loop below, which reads its count again.
-    u32* const indices = mesh.Indices.pointer();
-    u16* const indexCounts = mesh.FaceIndexCounts.pointer();
-    p = Cursor;
     for (; k < faceCount; ++k) {
       const c8* next = readTextTriangle(p, &indices[3 * k]);
       if (!next) break;
       p = next;
       indexCounts[k] = 3;
     }
-    Cursor = p;
+  } else {
+    u32 remaining = ListRemaining;
+    for (; k < faceCount && readBinaryTriangle(&p, &remaining, End, &indices[3 * k]); ++k) indexCounts[k] = 3;
+    ListRemaining = remaining;
   }
+  Cursor = p;
   u32 filled = 3 * k;
+  // A face that cannot be read ends the list: only the faces read before it are kept, so the
+  // mesh is built from sound triangles.
+  const auto keepFacesRead = [&] {
+    mesh.Indices.set_used(filled);
+    mesh.FaceIndexCounts.set_used(k);
+  };
   for (; k < faceCount; ++k) {
     const u32 corners = readInt();
     if (corners < 3) {
       warnWithLine("Invalid face count (<3) found in Mesh x file reader.");
-      // Keep only the faces read, so the mesh is built from sound triangles.
-      mesh.Indices.set_used(filled);
-      mesh.FaceIndexCounts.set_used(k);
+      keepFacesRead();
       return false;
     }
     if (corners == 3) {
@@ -201,12 +223,23 @@ bool CXMeshFileLoader::parseDataObjectMesh(SXMesh& mesh) {
       continue;
     }
     if (!countFitsData(corners, 1)) {
-      mesh.Indices.set_used(filled);
-      mesh.FaceIndexCounts.set_used(k);
+      keepFacesRead();
+      return false;
+    }
+    // The indices a polygon makes must fit a 32-bit count: a text file of 1.4 GB could name a
+    // polygon of more corners than that, and a wrapped count would leave its indices no room.
+    const u64 needed = (u64)mesh.Indices.size() + 3ull * (corners - 2) - 3;
+    if (needed > 0x7FFFFFFFu) {
+      warnWithLine("Count larger than the rest of the x file");
+      keepFacesRead();
       return false;
     }
     const u32 triangleIndices = 3 * (corners - 2);
-    mesh.Indices.set_used(mesh.Indices.size() + triangleIndices - 3);
+    // The list grows by half at a time: grown by each polygon's own need, a mesh of quads
+    // would be copied whole once per face.
+    const u32 grown = (u32)needed;
+    if (grown > mesh.Indices.allocated_size()) mesh.Indices.reallocate(grown + grown / 2);
+    mesh.Indices.set_used(grown);
     mesh.FaceIndexCounts[k] = (u16)triangleIndices;
     polygon.set_used(corners);
     readInts(polygon.pointer(), corners);
@@ -281,19 +314,23 @@ bool CXMeshFileLoader::parseDataObjectMeshNormals(SXMesh& mesh) {
   core::array<u32> fan;
   u32 corner = 0;  // the entry of Indices the next normal index belongs to
   u32 k = 0;
-  if (!BinaryFormat) {
-    // Triangles matching triangles in a row; anything else goes to the loop below.
-    const u32 matched = core::min_(faceCount, mesh.FaceIndexCounts.size());
-    const c8* p = Cursor;
-    for (; k < matched && mesh.FaceIndexCounts[k] == 3; ++k) {
-      u32 triangle[3];
+  // Triangles matching triangles in a row; anything else goes to the loop below.
+  const u32 matched = core::min_(faceCount, mesh.FaceIndexCounts.size());
+  const c8* p = Cursor;
+  u32 remaining = ListRemaining;
+  for (; k < matched && mesh.FaceIndexCounts[k] == 3; ++k) {
+    u32 triangle[3];
+    if (BinaryFormat) {
+      if (!readBinaryTriangle(&p, &remaining, End, triangle)) break;
+    } else {
       const c8* next = readTextTriangle(p, triangle);
       if (!next) break;
       p = next;
-      for (u32 c = 0; c < 3; ++c, ++corner) setCornerNormal(mesh, normals, corner, triangle[c]);
     }
-    Cursor = p;
+    for (u32 c = 0; c < 3; ++c, ++corner) setCornerNormal(mesh, normals, corner, triangle[c]);
   }
+  Cursor = p;
+  ListRemaining = remaining;
   for (; k < faceCount; ++k) {
     const u32 corners = readInt();
     if (k >= mesh.FaceIndexCounts.size() || 3 * (corners - 2) != mesh.FaceIndexCounts[k]) {

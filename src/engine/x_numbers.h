@@ -171,6 +171,20 @@ __attribute__((always_inline)) inline const char* readXFloat(const char* p, cons
   if (p < end && (*p == '-' || *p == '+')) ++p;
   float result;
   bool read = false;
+  // One digit, a point and six decimals, as exporters mostly write: the point taken for a digit,
+  // the eight bytes are tested at once, and the reading ends at a known place, so that the next
+  // number can be started before this one's digits are added up.
+  if (end - p >= 16 && p[1] == '.' && !isXDigit(p[8])) {
+    uint64_t chunk, digits;
+    memcpy(&chunk, p, 8);
+    chunk = (chunk & ~0xFF00ull) | 0x3000ull;
+    if (xLeadingDigits(chunk, &digits) == 8) {
+      result = float(uint32_t(digits & 0xFF));
+      result += float(xDigitsValue(digits >> 16, 6)) * irr::core::fast_atof_table[6];
+      p += 8;
+      read = true;
+    }
+  }
   // Fewer than eight digits on each side of the point (most floats of a file) are read eight
   // bytes at a time, with the same arithmetic as below.
   if (end - p >= 16) {

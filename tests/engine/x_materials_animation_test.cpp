@@ -2,6 +2,7 @@
 // material lists, the texture search for names made on Windows, and animation keys.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "support/test_paths.h"
@@ -215,4 +216,68 @@ TEST(XAnimation, BadKeysFailWithTheirMessage) {
     EXPECT_EQ(mesh->getAllJoints()[0]->PositionKeys.size() + mesh->getAllJoints()[0]->ScaleKeys.size(), 0u);
     mesh->drop();
   }
+}
+
+// Keys that repeat are thinned as the engine's finalize thins them (of three alike in a row the
+// middle goes; positions and scales alike within its rounding error, turns exactly; keys out of
+// frame order dropped), with the engine's own loader as the reference.
+TEST(XAnimation, RepeatedKeysAreThinnedAsTheEnginesLoaderThinsThem) {
+  const struct {
+    const char* joint;
+    const char* key;
+  } cases[] = {
+      // Runs of one position; a value within the rounding error of its neighbours, in a chain
+      // whose ends are further apart than that.
+      {"Runs", "2; 14; 0;3;1,1,1;;, 1;3;1,1,1;;, 2;3;1,1,1;;, 3;3;1,1,1;;, 4;3;2,2,2;;, 5;3;2,2,2.0000005;;,"
+               " 6;3;2,2,2;;, 7;3;3,3,3;;, 8;3;3,3,3;;, 9;3;3,3,3;;, 10;3;1.0000006,0,0;;,"
+               " 11;3;1.0000012,0,0;;, 12;3;1.0000018,0,0;;, 13;3;1.0000024,0,0;;;"},
+      {"Scales", "1; 6; 0;3;1,1,1;;, 2;3;1,1,1;;, 4;3;1,1,1;;, 6;3;1,1,1;;, 8;3;1,1,1;;, 10;3;1,1,1;;;"},
+      // Turns alike only to the last digit stay.
+      {"Turns", "0; 7; 0;4;0.7071068,0.7071068,0,0;;, 1;4;0.7071068,0.7071068,0,0;;, 2;4;0.7071068,0.7071068,0,0;;,"
+                " 3;4;0.7071067,0.7071068,0,0;;, 4;4;1,0,0,0;;, 5;4;1,0,0,0;;, 6;4;1,0,0,0;;;"},
+      // Frames out of order and repeated, with runs of one position.
+      {"Disorder", "2; 8; 0;3;5,5,5;;, 10;3;5,5,5;;, 5;3;5,5,5;;, 20;3;5,5,5;;, 20;3;6,6,6;;,"
+                   " 30;3;6,6,6;;, 40;3;6,6,6;;, 35;3;6,6,6;;;"},
+  };
+  std::string body;
+  for (const auto& c : cases) body += "Frame " + std::string(c.joint) + " { }\n";
+  body += "AnimationSet Set {\n";
+  for (const auto& c : cases)
+    body += "Animation { {" + std::string(c.joint) + "} AnimationKey { " + c.key + " } }\n";
+  body += "}\n";
+  IrrlichtDevice* engine = createEngineOnlyDevice();
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary);
+    const std::string image = binary ? xBinary(body) : xText(body);
+    XLoaderHarness harness;
+    scene::ISkinnedMesh* ours = harness.load(image);
+    scene::ISkinnedMesh* theirs = loadWithEnginesLoader(engine, image);
+    ASSERT_TRUE(ours && theirs);
+    ASSERT_EQ(ours->getAllJoints().size(), theirs->getAllJoints().size());
+    for (u32 j = 0; j < theirs->getAllJoints().size(); ++j) {
+      const scene::ISkinnedMesh::SJoint* a = ours->getAllJoints()[j];
+      const scene::ISkinnedMesh::SJoint* b = theirs->getAllJoints()[j];
+      SCOPED_TRACE(b->Name.c_str());
+      ASSERT_EQ(a->PositionKeys.size(), b->PositionKeys.size());
+      for (u32 k = 0; k < b->PositionKeys.size(); ++k) {
+        EXPECT_EQ(a->PositionKeys[k].frame, b->PositionKeys[k].frame);
+        EXPECT_EQ(std::memcmp(&a->PositionKeys[k].position, &b->PositionKeys[k].position, 12), 0) << k;
+      }
+      ASSERT_EQ(a->ScaleKeys.size(), b->ScaleKeys.size());
+      for (u32 k = 0; k < b->ScaleKeys.size(); ++k) {
+        EXPECT_EQ(a->ScaleKeys[k].frame, b->ScaleKeys[k].frame);
+        EXPECT_EQ(std::memcmp(&a->ScaleKeys[k].scale, &b->ScaleKeys[k].scale, 12), 0) << k;
+      }
+      ASSERT_EQ(a->RotationKeys.size(), b->RotationKeys.size());
+      for (u32 k = 0; k < b->RotationKeys.size(); ++k) {
+        EXPECT_EQ(a->RotationKeys[k].frame, b->RotationKeys[k].frame);
+        EXPECT_EQ(std::memcmp(&a->RotationKeys[k].rotation, &b->RotationKeys[k].rotation, 16), 0) << k;
+      }
+    }
+    // Something was thinned: 14 position keys of "Runs" keep fewer (and gain the ends' keys).
+    EXPECT_LT(theirs->getAllJoints()[0]->PositionKeys.size(), 14u);
+    ours->drop();
+    theirs->drop();
+  }
+  engine->drop();
 }

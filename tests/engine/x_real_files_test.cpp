@@ -1,11 +1,15 @@
 // Real .x files written elsewhere (Debian's assimp test models: text, binary, 32-bit floats,
-// vertex colours, an animated skinned mesh, a compressed file), read by the system's loader
-// through the scene manager and by the engine's own loader on a second device.
+// vertex colours, an animated skinned mesh, a compressed file; the engine's example globe),
+// read by the system's loader through the scene manager and by the engine's own loader on a
+// second device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
+#include "support/test_paths.h"
 #include "x_test_support.h"
 
 using namespace irr;
@@ -14,9 +18,28 @@ namespace {
 
 const std::string kModelDir = "/usr/share/assimp/models/X/";
 
+const std::string kMediaDir = "/usr/share/doc/libirrlicht-dev/media/";
+
 const char* const kAllFiles[] = {"test.x",         "test_cube_text.x", "test_cube_binary.x",
                                  "fromtruespace_bin32.x", "kwxport_test_cubewithvcolors.x",
-                                 "anim_test.x",    "Testwuson.X",      "BCN_Epileptic.X"};
+                                 "anim_test.x",    "Testwuson.X",      "BCN_Epileptic.X", "earth.x"};
+
+// Where a real file is: the engine's globe ships gzipped, so it is unpacked beside a copy of
+// its texture, in a folder of the test's own (tests run side by side).
+std::string realFilePath(const std::string& name) {
+  if (name != "earth.x") return kModelDir + name;
+  const std::string dir =
+      scratchDirectory(std::string("x_real_files_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::string bytes;
+  if (FILE* pipe = popen(("gzip -dc " + kMediaDir + "earth.x.gz").c_str(), "r")) {
+    char chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) bytes.append(chunk, n);
+    pclose(pipe);
+  }
+  std::filesystem::copy_file(kMediaDir + "earth.jpg", dir + "/earth.jpg");
+  return writeTextFile(dir + "/earth.x", bytes);
+}
 
 // The first vertex colour of each buffer.
 std::vector<video::SColor> firstColors(scene::IAnimatedMesh* mesh) {
@@ -35,7 +58,7 @@ struct BothLoads {
   scene::IAnimatedMesh* engines;
 };
 BothLoads loadBoth(const char* name, XLoaderHarness& ours, IrrlichtDevice* engine) {
-  const std::string path = kModelDir + name;
+  const std::string path = realFilePath(name);
   return {ours.device->getSceneManager()->getMesh(path.c_str()), engine->getSceneManager()->getMesh(path.c_str())};
 }
 
@@ -56,6 +79,15 @@ TEST(XRealFiles, MatchTheEnginesOwnLoader) {
     ASSERT_NE(b, nullptr);
     expectSameSummary(a, b);
     EXPECT_TRUE(ours.logger->onlyWarnings);
+    // The keys that the engine's finalize keeps of each joint.
+    const auto& jointsA = static_cast<scene::ISkinnedMesh*>(a)->getAllJoints();
+    const auto& jointsB = static_cast<scene::ISkinnedMesh*>(b)->getAllJoints();
+    ASSERT_EQ(jointsA.size(), jointsB.size());
+    for (u32 j = 0; j < jointsB.size(); ++j) {
+      EXPECT_EQ(jointsA[j]->PositionKeys.size(), jointsB[j]->PositionKeys.size()) << jointsB[j]->Name.c_str();
+      EXPECT_EQ(jointsA[j]->ScaleKeys.size(), jointsB[j]->ScaleKeys.size()) << jointsB[j]->Name.c_str();
+      EXPECT_EQ(jointsA[j]->RotationKeys.size(), jointsB[j]->RotationKeys.size()) << jointsB[j]->Name.c_str();
+    }
 
     const std::vector<video::SColor> ca = firstColors(a), cb = firstColors(b);
     ASSERT_EQ(ca.size(), cb.size());
@@ -105,8 +137,9 @@ TEST(XRealFiles, SkinnedPositionsMatchTheEnginesOwnLoader) {
       EXPECT_LE(worst, tolerance) << "vertex " << worstVertex;
     }
   }
-  // anim_test.x and BCN_Epileptic.X; both loaders give Testwuson.X no frames.
-  EXPECT_EQ(animated, 2);
+  // anim_test.x, BCN_Epileptic.X and earth.x (61 keys that never change); both loaders give
+  // Testwuson.X no frames.
+  EXPECT_EQ(animated, 3);
   engine->drop();
 }
 
