@@ -97,11 +97,11 @@ int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, b
   }
   // Found as any other file a demo names; without it the built-in font, silently (the engine
   // would log the missing file). The GUI's font loader decodes the file in the program, so a
-  // contained decode tries it first: one that fails there gets the built-in font too.
+  // contained decode tries it first, and the GUI reads the bytes tried: one that fails there
+  // gets the built-in font too.
   char fontPath[1024];
-  font = resolveDataFile("fontcourier.bmp", fontPath, sizeof fontPath) &&
-                 checkFontFile(driver, device->getFileSystem(), fontPath) == 0
-             ? guiEnvironment->getFont(fontPath)
+  font = resolveDataFile("fontcourier.bmp", fontPath, sizeof fontPath)
+             ? loadFontFile(guiEnvironment, driver, device->getFileSystem(), fontPath)
              : nullptr;
   if (!font) font = guiEnvironment->getBuiltInFont();
 
