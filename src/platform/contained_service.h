@@ -41,12 +41,14 @@ enum ContainedOutcome {
   CONTAINED_REFUSED,        // not handed over: the task's screen knows it cannot take the file
 };
 
-// What a task reads: its request and the user's file as the program read it.
+// What a task reads: its request and the user's file as the program read it, mapped and as
+// a descriptor (for readers that want a file).
 struct ContainedInput {
   const char* request;
   size_t requestSize;
   const char* file;  // nullptr when the job has none (or it is empty)
   size_t fileSize;
+  int fileFd;        // -1 when the job has none
 };
 
 // What a task answers: the reply and, for bulk data (pixels, sound), sealed shared memory made

@@ -191,7 +191,8 @@ void runOrder(const WorkOrder& order, int requestFd, int fileFd) {
   if (chdir(directory) != 0 && chdir("/") != 0) _exit(kExitFailed);
   const char* request = mapInput(requestFd, order.requestBytes);
   const char* file = order.hasFile ? mapInput(fileFd, order.fileBytes) : nullptr;
-  ContainedInput input = {request, request ? (size_t)order.requestBytes : 0, file, file ? (size_t)order.fileBytes : 0};
+  ContainedInput input = {request, request ? (size_t)order.requestBytes : 0, file, file ? (size_t)order.fileBytes : 0,
+                          order.hasFile ? fileFd : -1};
 
   // The address space stops large allocations at once; the program watches what is resident.
   setSoftLimit(RLIMIT_AS, (rlim_t)(size + order.memoryBytes));

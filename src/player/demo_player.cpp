@@ -11,6 +11,7 @@
 #include "app/loading_image.h"
 #include "app/messages.h"
 #include "app/paths.h"
+#include "platform/audio_track.h"
 #include "platform/file_lookup.h"
 #include "player/demo_timeline.h"
 #include "player/music.h"
@@ -84,23 +85,42 @@ void resetDemoRuntime(DemoScript* script) {
   }
 }
 
+// The path of a part's music: an empty music directory is the demo's own, as the packager
+// reads it, not the root.
+static void musicPathOf(const DemoScript* script, const DemoPart* part, char* path, size_t size) {
+  if (script->musicdirectory[0]) snprintf(path, size, "%s\\%s", script->musicdirectory, part->music);
+  else snprintf(path, size, "%s", part->music);
+}
+
 int loadDemoMusic(DemoScript* script) {
-  int nextId = 1;
+  // Every track goes to a decoder before the first is waited for, so that they decode side by
+  // side; the device they need is held meanwhile.
+  bool held = false;
   for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS; i++) {
+    if (!script->parts[i].music[0]) continue;
+    if (!held) holdAudioDevice();
+    held = true;
+    char path[MUSIC_PATH_SIZE];
+    musicPathOf(script, &script->parts[i], path, sizeof path);
+    prefetchMusic(path);
+  }
+  int result = 0;
+  int nextId = 1;
+  for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS && result == 0; i++) {
     DemoPart* part = &script->parts[i];
     if (!part->music[0]) continue;
-    // An empty music directory is the demo's own, as the packager reads it, not the root.
     char path[MUSIC_PATH_SIZE];
-    if (script->musicdirectory[0]) snprintf(path, sizeof path, "%s\\%s", script->musicdirectory, part->music);
-    else snprintf(path, sizeof path, "%s", part->music);
+    musicPathOf(script, part, path, sizeof path);
     addMusic(nextId, path);
     if (!slotListGet(musicList, nextId)) {
       messageBoxf("Fail to load music %s\n", part->music);
-      return -1;
+      result = -1;
+    } else {
+      part->musicId = nextId++;
     }
-    part->musicId = nextId++;
   }
-  return 0;
+  if (held) releaseAudioDevice();
+  return result;
 }
 
 // Ids handed out so far over the demo.
