@@ -51,6 +51,8 @@ const int kLostWorkersMax = 3;
 const int kAheadMax = 48;
 // What is kept of a task's printing on each stream.
 const uint64_t kPrintedMax = 1 << 20;
+// Answers remembered at most; beyond, they are all forgotten (and tried again when asked).
+const size_t kRememberedMax = 4096;
 
 enum EntryState { ENTRY_QUEUED, ENTRY_SENT, ENTRY_ANSWERED };
 
@@ -609,6 +611,7 @@ void rememberContainedAnswer(const ContainedJob* job, const ContainedAnswer* ans
   if (answer->file.fd >= 0) key = keyOf(job->task, directory, job->filePath, &answer->file.identity, job->request);
   else key = keyNow(job, directory);
   if (key.empty()) return;
+  if (remembered.size() >= kRememberedMax) remembered.clear();
   ContainedAnswer kept;
   copyRemembered(*answer, &kept);
   remembered[key] = kept;
