@@ -44,8 +44,8 @@ const int kWorkersMax = 16;
 // Orders a worker holds at once: the one it runs and the next, so that it goes on while the
 // program is busy elsewhere.
 const size_t kDepth = 2;
-// A job whose workers go this many times before beginning it is taken for one that crashes
-// them.
+// A job given to this many new workers that went before beginning anything is failed: workers
+// cannot be had.
 const int kLostWorkersMax = 3;
 // Jobs handed over ahead of need and not yet taken; a survey waits while there are more.
 const int kAheadMax = 48;
@@ -66,7 +66,7 @@ struct Entry {
   bool ahead = false;   // handed over ahead of need and not taken yet
   bool survey = false;  // its answer is dropped
   bool dropped = false; // no one takes it any more: dropped when it comes
-  int lostWorkers = 0;  // workers that went before they began it
+  int lostWorkers = 0;  // new workers that went before they began it
   ContainedAnswer answer;
 };
 
@@ -76,6 +76,7 @@ struct Worker {
   int channel = -1;
   std::deque<uint64_t> orders;  // sent, oldest first; the first runs once `started`
   bool started = false;
+  bool everStarted = false;  // it began an order once (a worker that never did may not work)
   uint64_t baseResident = 0;
   uint64_t deadlineMs = 0;
   uint64_t memoryLimit = 0;
@@ -180,7 +181,8 @@ void workerGone(size_t index, ContainedOutcome outcome) {
     if (found == entries.end()) continue;
     if (i == 1 && w.started) {
       finish(sequence, outcome);
-    } else if (found->second.survey || found->second.dropped || ++found->second.lostWorkers >= kLostWorkersMax) {
+    } else if (found->second.survey || found->second.dropped ||
+               (i == 1 && !w.everStarted && ++found->second.lostWorkers >= kLostWorkersMax)) {
       finish(sequence, CONTAINED_CRASHED);
     } else {
       found->second.state = ENTRY_QUEUED;
@@ -227,6 +229,8 @@ bool startWorker(bool survey) {
   return true;
 }
 
+bool readReports(size_t index);
+
 struct RequestBytes {
   const std::string* text;
 };
@@ -267,7 +271,8 @@ bool sendOrder(size_t index, uint64_t sequence) {
   close(requestFd);
   entry.state = ENTRY_SENT;
   w.orders.push_back(sequence);
-  if (!sent) killWorker(index, CONTAINED_CRASHED);
+  // Gone: what it said before it went (an answer, its memory limit) is taken first.
+  if (!sent && readReports(index)) killWorker(index, CONTAINED_CRASHED);
   return sent;
 }
 
@@ -375,7 +380,7 @@ bool readReports(size_t index) {
     }
     if (ours && report.kind == REPORT_STARTED && !w.started) {
       const ContainedTaskEntry* task = containedTaskAt((uint32_t)entries[report.sequence].task);
-      w.started = true;
+      w.started = w.everStarted = true;
       w.baseResident = report.residentBytes;
       w.deadlineMs = std::min(report.startedMs, monotonicMs()) + task->limits.milliseconds;
       w.memoryLimit = task->limits.memoryBytes * CONTAINED_MEMORY_FACTOR;
