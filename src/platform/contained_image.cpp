@@ -266,6 +266,12 @@ ContainedJob decodeJob(video::IVideoDriver* driver, const char* path, const File
   job.task = kDecodeTask;
   job.request.assign(reinterpret_cast<const char*>(&request), sizeof request);
   job.request += name;
+  // Whether a file decodes does not depend on what the pixels are for.
+  request.pixels = 0;
+  request.textureFormat = video::ECF_UNKNOWN;
+  request.mipmaps = 0;
+  job.failureKey.assign(reinterpret_cast<const char*>(&request), sizeof request);
+  job.failureKey += name;
   job.filePath = own ? nullptr : path;
   job.fileMaxBytes = IMAGE_FILE_MAX_BYTES;
   job.ownBytes = own;

@@ -500,12 +500,13 @@ uint64_t newEntry(const ContainedJob* job, const std::string& directory, Contain
   return sequence;
 }
 
-// The key of `job` for its file as it is on disk now.
-std::string keyNow(const ContainedJob* job, const std::string& directory) {
+// The key of `job` for its file as it is on disk now; with `failure`, its failure key.
+std::string keyNow(const ContainedJob* job, const std::string& directory, bool failure) {
   if (job->ownBytes) return std::string();
   FileIdentity identity;
   if (job->filePath && !fileIdentityAt(job->filePath, &identity)) return std::string();
-  return keyOf(job->task, directory, job->filePath, job->filePath ? &identity : nullptr, job->request);
+  const std::string& request = failure && !job->failureKey.empty() ? job->failureKey : job->request;
+  return keyOf(job->task, directory, job->filePath, job->filePath ? &identity : nullptr, request);
 }
 
 void copyRemembered(const ContainedAnswer& from, ContainedAnswer* to) {
@@ -519,8 +520,9 @@ void copyRemembered(const ContainedAnswer& from, ContainedAnswer* to) {
 void prefetchJob(const ContainedJob* job) {
   if (job->task < 0 || !containedTaskAt((uint32_t)job->task) || job->ownBytes) return;
   const std::string directory = job->directory.empty() ? currentDirectoryText() : job->directory;
-  const std::string key = keyNow(job, directory);
-  if (key.empty() || remembered.count(key) || byKey.count(key) || taken.count(hashOf(key))) return;
+  const std::string key = keyNow(job, directory, false);
+  if (key.empty() || remembered.count(keyNow(job, directory, true)) || byKey.count(key) || taken.count(hashOf(key)))
+    return;
   ContainedAnswer ignored;
   const uint64_t sequence = newEntry(job, directory, &ignored);
   if (sequence == 0) return;
@@ -567,8 +569,8 @@ void runContainedJob(const ContainedJob* job, ContainedAnswer* answer) {
   if (job->task < 0 || !containedTaskAt((uint32_t)job->task)) return;
   startContainedService();
   const std::string directory = job->directory.empty() ? currentDirectoryText() : job->directory;
-  const std::string key = keyNow(job, directory);
-  auto memory = key.empty() ? remembered.end() : remembered.find(key);
+  const std::string key = keyNow(job, directory, false);
+  auto memory = key.empty() ? remembered.end() : remembered.find(keyNow(job, directory, true));
   if (memory != remembered.end()) {
     copyRemembered(memory->second, answer);
     writeOut(answer->printedOut, answer->printedErr);
@@ -613,8 +615,9 @@ void rememberContainedAnswer(const ContainedJob* job, const ContainedAnswer* ans
   if (insideContainedWorker() || job->ownBytes) return;
   const std::string directory = job->directory.empty() ? currentDirectoryText() : job->directory;
   std::string key;
-  if (answer->file.fd >= 0) key = keyOf(job->task, directory, job->filePath, &answer->file.identity, job->request);
-  else key = keyNow(job, directory);
+  const std::string& failureKey = job->failureKey.empty() ? job->request : job->failureKey;
+  if (answer->file.fd >= 0) key = keyOf(job->task, directory, job->filePath, &answer->file.identity, failureKey);
+  else key = keyNow(job, directory, true);
   if (key.empty()) return;
   if (remembered.size() >= kRememberedMax) remembered.clear();
   ContainedAnswer kept;

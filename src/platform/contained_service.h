@@ -81,6 +81,10 @@ struct ContainedJob {
   const FileBytes* ownBytes = nullptr;  // or bytes the program made itself; such jobs are never
                                         // shared, prefetched or remembered
   std::string directory;              // where the task runs; the current directory when empty
+  // What decides whether the job fails, when that is less than its request (a request may also
+  // ask how a success is to be shaped): a remembered failure answers every job of the same
+  // task, directory, file and failure key. Empty: the whole request.
+  std::string failureKey;
 };
 
 struct ContainedAnswer {
@@ -104,7 +108,7 @@ void runContainedJob(const ContainedJob* job, ContainedAnswer* answer);
 void prefetchContainedJob(const ContainedJob* job);
 
 // Keeps the answer (without its data and file) for the rest of the run: the same job on the
-// same file is answered so at once.
+// same file (or one of the same failure key) is answered so at once.
 void rememberContainedAnswer(const ContainedJob* job, const ContainedAnswer* answer);
 
 // Closes the answer's data and file.
