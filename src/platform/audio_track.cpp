@@ -20,6 +20,10 @@
 #include "platform/contained_service.h"
 #include "platform/file_bytes.h"
 
+// What the program asks of the audio device.
+static const int kDeviceFrequency = 44100;
+static const int kDeviceChannels = 2;
+
 static int holders;
 static bool deviceOpen;
 static bool deviceRefused;  // would not open; asked again once no holder is left
@@ -33,7 +37,7 @@ void holdAudioDevice() {
   startContainedService();
   deviceRefused = true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+  if (Mix_OpenAudio(kDeviceFrequency, MIX_DEFAULT_FORMAT, kDeviceChannels, 2048) != 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
@@ -57,11 +61,14 @@ int audioDeviceIsOpen() { return deviceOpen ? 1 : 0; }
 
 namespace {
 
-// The sound the worker makes: 16-bit little-endian samples at the program's rate and channels.
+// The sound the worker makes: 16-bit little-endian samples at the rate and channels the
+// program asks its audio device for (the music stream converts them when the device took
+// others), so that tracks can be decoded before the device opens.
 struct SoundRequest {
   int32_t frequency;
   int32_t channels;
 };
+
 
 enum SoundStatus : uint32_t {
   SOUND_NONE = 0,      // no decoder took the file
@@ -201,11 +208,11 @@ void decodeSoundTask(const ContainedInput* input, ContainedOutput* output) {
         }
         capture.fd = -1;
       }
-      Mix_CloseAudio();
     }
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+  // Closing the device waits for two mixes to drain, and the decoders may leave threads: the
+  // worker ends after its answer instead.
+  output->leave = true;
   output->reply.assign(reinterpret_cast<const char*>(&status), sizeof status);
 }
 
@@ -221,12 +228,9 @@ struct Sound {
 };
 std::vector<Sound*> sounds;
 
-// The job of decoding the file at `path` into the device's rate and channels.
+// The job of decoding the file at `path`.
 ContainedJob soundJob(const char* path) {
-  int frequency = 44100, channels = 2;
-  Uint16 format;
-  Mix_QuerySpec(&frequency, &format, &channels);
-  SoundRequest request = {frequency, channels};
+  SoundRequest request = {kDeviceFrequency, kDeviceChannels};
   ContainedJob job;
   job.task = kSoundTask;
   job.request.assign(reinterpret_cast<const char*>(&request), sizeof request);
@@ -326,7 +330,7 @@ struct AudioTrack {
 };
 
 void prefetchAudioTrack(const char* path) {
-  if (!deviceOpen || !path || soundOf(path)) return;
+  if (!path || soundOf(path)) return;
   const ContainedJob job = soundJob(path);
   prefetchContainedJob(&job);
 }

@@ -3,8 +3,9 @@
 // any size, so a track is decoded in a worker of the contained service
 // (platform/contained_service): the program reads the file once (a plain file of at most
 // MUSIC_FILE_MAX_BYTES), a worker plays it through SDL2_mixer's own decoders into sound of the
-// program's audio format, as fast as it decodes, and hands the sound back; the program plays it
-// with SDL2_mixer's music stream from memory, as a WAV whose header the program writes. Tracks
+// format the program asks its audio device for, as fast as it decodes, and hands the sound
+// back; the program plays it with SDL2_mixer's music stream from memory, as a WAV whose header
+// the program writes. Tracks
 // of the same file, unchanged on disk, share one decoded sound; a file that failed fails the
 // same way at once for the rest of the run.
 // The audio device is shared: it opens with the first holder and closes with the last. When
@@ -30,8 +31,8 @@ void releaseAudioDevice();
 int audioDeviceHolders();
 int audioDeviceIsOpen();
 
-// Hands the file at `path` (already resolved) to a decoder ahead of need, while the device is
-// open; loadAudioTrack takes the answer.
+// Hands the file at `path` (already resolved) to a decoder ahead of need, also before the
+// device opens; loadAudioTrack takes the answer.
 void prefetchAudioTrack(const char* path);
 
 // The decoded file at `path` (already resolved), or nullptr when the device is closed, the file

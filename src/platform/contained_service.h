@@ -52,11 +52,13 @@ struct ContainedInput {
 };
 
 // What a task answers: the reply and, for bulk data (pixels, sound), sealed shared memory made
-// with sealedMemoryOf (its descriptor is handed over and closed by the worker).
+// with sealedMemoryOf (its descriptor is handed over and closed by the worker); and whether
+// the worker is to end after the answer, without cleaning up after the task.
 struct ContainedOutput {
   std::string reply;
   int dataFd = -1;
   uint64_t dataBytes = 0;
+  bool leave = false;  // the worker ends after answering (a task that left threads or state)
 };
 
 // A task, run in a worker.

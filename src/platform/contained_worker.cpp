@@ -228,7 +228,7 @@ void runOrder(const WorkOrder& order, int requestFd, int fileFd) {
   answer.outBytes = out.size();
   answer.errBytes = err.size();
   answer.dataBytes = output.dataFd >= 0 ? output.dataBytes : 0;
-  if (!sendRecord(channel, &answer, sizeof answer, replyFd, output.dataFd)) _exit(0);
+  if (!sendRecord(channel, &answer, sizeof answer, replyFd, output.dataFd) || output.leave) _exit(0);
   close(replyFd);
   if (output.dataFd >= 0) close(output.dataFd);
   surveying = false;

@@ -13,7 +13,6 @@
 #include "app/loading_image.h"
 #include "app/messages.h"
 #include "app/paths.h"
-#include "platform/audio_track.h"
 #include "platform/contained_service.h"
 #include "platform/file_lookup.h"
 #include "player/demo_timeline.h"
@@ -36,6 +35,24 @@ static int enterDataDirectory(const char* directory) {
 static void enterBaseDirectory(const char* baseDir) {
   int entered = setCurrentDirectory(baseDir);
   (void)entered;
+}
+
+// The path of a part's music: an empty music directory is the demo's own, as the packager
+// reads it, not the root.
+static void musicPathOf(const DemoScript* script, const DemoPart* part, char* path, size_t size) {
+  if (script->musicdirectory[0]) snprintf(path, size, "%s\\%s", script->musicdirectory, part->music);
+  else snprintf(path, size, "%s", part->music);
+}
+
+// Hands every part's music to a decoder, so that the tracks decode side by side while the
+// program goes on (with the demo's directory current).
+static void prefetchDemoMusic(const DemoScript* script) {
+  for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS; i++) {
+    if (!script->parts[i].music[0]) continue;
+    char path[MUSIC_PATH_SIZE];
+    musicPathOf(script, &script->parts[i], path, sizeof path);
+    prefetchMusic(path);
+  }
 }
 
 int playDemoFile(const char* path) {
@@ -67,6 +84,7 @@ int prepareDemo(DemoScript* script, const char* path) {
     messageBoxf("Fail to enter the demo's directory %s\n", dirPart(path));
     return -1;
   }
+  prefetchDemoMusic(script);  // decoding while the loading picture comes up
   showLoadingImage();
   snprintf(baseDirectory, sizeof baseDirectory, "%s", currentDirectory());
   if (loadDemoMusic(script) != 0) return -1;
@@ -88,25 +106,8 @@ void resetDemoRuntime(DemoScript* script) {
   }
 }
 
-// The path of a part's music: an empty music directory is the demo's own, as the packager
-// reads it, not the root.
-static void musicPathOf(const DemoScript* script, const DemoPart* part, char* path, size_t size) {
-  if (script->musicdirectory[0]) snprintf(path, size, "%s\\%s", script->musicdirectory, part->music);
-  else snprintf(path, size, "%s", part->music);
-}
-
 int loadDemoMusic(DemoScript* script) {
-  // Every track goes to a decoder before the first is waited for, so that they decode side by
-  // side; the device they need is held meanwhile.
-  bool held = false;
-  for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS; i++) {
-    if (!script->parts[i].music[0]) continue;
-    if (!held) holdAudioDevice();
-    held = true;
-    char path[MUSIC_PATH_SIZE];
-    musicPathOf(script, &script->parts[i], path, sizeof path);
-    prefetchMusic(path);
-  }
+  prefetchDemoMusic(script);  // when no one did before
   int result = 0;
   int nextId = 1;
   for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS && result == 0; i++) {
@@ -122,7 +123,6 @@ int loadDemoMusic(DemoScript* script) {
       part->musicId = nextId++;
     }
   }
-  if (held) releaseAudioDevice();
   return result;
 }
 

@@ -47,7 +47,7 @@ void loadMusicPlayer(MusicPlayer* player, const char* path) {
 }
 
 void prefetchMusic(const char* path) {
-  if (!path || !audioDeviceIsOpen()) return;
+  if (!path) return;
   char resolved[MUSIC_PATH_SIZE];
   resolveDataPath(path, resolved, sizeof resolved);
   prefetchAudioTrack(resolved);

@@ -34,8 +34,8 @@ int addMusic(int id, const char* path);
 // Loads the file into the player; success shows only in `loaded`.
 void loadMusicPlayer(MusicPlayer* player, const char* path);
 
-// Hands the file of a track about to be added to a decoder ahead of need, while the audio
-// device is open, so that several tracks decode side by side.
+// Hands the file of a track about to be added to a decoder ahead of need, so that it decodes
+// while the program does other things, and several tracks side by side.
 void prefetchMusic(const char* path);
 
 // Stops the track under `id` when it is the one playing, releasing its player; -1 when no
