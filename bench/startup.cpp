@@ -4,9 +4,11 @@
 // the program runs with a preloaded library that reports each buffer swap; the demo has no
 // loading picture, so its first swap is the loading frame and its second the timeline's first.
 // Needs a display (run under xvfb-run). Each measure is the fastest of its rounds, all of them
-// taken in turn: 2, 7 and 12 parts on every core and 12 on one core. The last lines give the
+// taken in turn: 2, 7 and 12 parts on every core and 12 on one core (the one idle the longest
+// just before). The last lines give the
 // growth (the cost of a part among parts 8-12 over that of a part among parts 3-7, goal 1.1 at
 // most) and the 12-part start-up on every core over that on one core (goal 0.35 at most).
+// VOLQ_STARTUP_PROGRAM names another build of the program to measure (an older one, say).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -28,7 +30,7 @@
 
 namespace {
 
-const int kRounds = 3;
+const int kRounds = 5;
 const double kPauseSeconds = 0.5;
 const double kGiveUpSeconds = 120;
 
@@ -52,14 +54,37 @@ std::string demoDirectory(int parts) {
   return dir;
 }
 
-// The last processor this program may run on.
-int lastProcessor() {
+// Idle time of each processor so far (/proc/stat), by number.
+std::map<int, long long> idleTimes() {
+  std::map<int, long long> idle;
+  FILE* stat = fopen("/proc/stat", "r");
+  char line[512];
+  while (stat && fgets(line, sizeof line, stat)) {
+    int cpu;
+    long long user, nice, system, idleTime;
+    if (sscanf(line, "cpu%d %lld %lld %lld %lld", &cpu, &user, &nice, &system, &idleTime) == 5) idle[cpu] = idleTime;
+  }
+  if (stat) fclose(stat);
+  return idle;
+}
+
+// The processor this program may run on that was idle the longest over the last 200 ms: the
+// machine may be shared, and a busy processor would measure its other work too.
+int idlestProcessor() {
   cpu_set_t set;
   CPU_ZERO(&set);
   sched_getaffinity(0, sizeof set, &set);
-  for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
-    if (CPU_ISSET(cpu, &set)) return cpu;
-  return 0;
+  std::map<int, long long> before = idleTimes();
+  usleep(200000);
+  std::map<int, long long> after = idleTimes();
+  int best = 0;
+  long long most = -1;
+  for (const auto& cpu : after)
+    if (CPU_ISSET(cpu.first, &set) && cpu.second - before[cpu.first] > most) {
+      most = cpu.second - before[cpu.first];
+      best = cpu.first;
+    }
+  return best;
 }
 
 // Starts the program on the demo in `dir` (on one processor when `oneCore`) and waits for its
@@ -67,6 +92,7 @@ int lastProcessor() {
 double startUp(const std::string& dir, bool oneCore) {
   int trace[2];
   if (pipe(trace) != 0) return -1;
+  const int processor = oneCore ? idlestProcessor() : -1;
   const double start = nowSeconds();
   pid_t child = fork();
   if (child == 0) {
@@ -74,7 +100,7 @@ double startUp(const std::string& dir, bool oneCore) {
     if (oneCore) {
       cpu_set_t one;
       CPU_ZERO(&one);
-      CPU_SET(lastProcessor(), &one);
+      CPU_SET(processor, &one);
       sched_setaffinity(0, sizeof one, &one);
     }
     close(trace[0]);
@@ -85,7 +111,8 @@ double startUp(const std::string& dir, bool oneCore) {
     setenv("LD_PRELOAD", SWAP_TRACE_LIBRARY, 1);
     setenv("VOLQ_SWAP_TRACE_FD", std::to_string(trace[1]).c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    execl(VOLQ_PROGRAM, VOLQ_PROGRAM, "startup.demo.ini", (char*)nullptr);
+    const char* program = getenv("VOLQ_STARTUP_PROGRAM") ? getenv("VOLQ_STARTUP_PROGRAM") : VOLQ_PROGRAM;
+    execl(program, program, "startup.demo.ini", (char*)nullptr);
     _exit(127);
   }
   close(trace[1]);
