@@ -93,13 +93,8 @@ scene::IAnimatedMesh* loadMeshFile(scene::ISceneManager* sceneManager, const cha
     file->drop();
     return cached(sceneManager, mesh, name);
   }
-  uint32_t level = logger ? logger->getLogLevel() : ELL_WARNING;
-  ContainedJob job;
-  job.task = kTrialTask;
-  job.request.assign(reinterpret_cast<const char*>(&level), sizeof level);
-  job.request += path;
-  job.filePath = path;
-  job.fileMaxBytes = MESH_FILE_MAX_BYTES;
+  const uint32_t level = logger ? logger->getLogLevel() : ELL_WARNING;
+  const ContainedJob job = containedFileJob(kTrialTask, &level, sizeof level, path, MESH_FILE_MAX_BYTES);
   ContainedAnswer answer;
   runContainedJob(&job, &answer);
   scene::IAnimatedMesh* mesh = nullptr;

@@ -230,14 +230,8 @@ std::vector<Sound*> sounds;
 
 // The job of decoding the file at `path`.
 ContainedJob soundJob(const char* path) {
-  SoundRequest request = {kDeviceFrequency, kDeviceChannels};
-  ContainedJob job;
-  job.task = kSoundTask;
-  job.request.assign(reinterpret_cast<const char*>(&request), sizeof request);
-  job.request += path;
-  job.filePath = path;
-  job.fileMaxBytes = MUSIC_FILE_MAX_BYTES;
-  return job;
+  const SoundRequest request = {kDeviceFrequency, kDeviceChannels};
+  return containedFileJob(kSoundTask, &request, sizeof request, path, MUSIC_FILE_MAX_BYTES);
 }
 
 Sound* soundOf(const char* path) {

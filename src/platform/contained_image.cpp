@@ -262,19 +262,15 @@ ContainedJob decodeJob(video::IVideoDriver* driver, const char* path, const File
     request.mipmaps = driver->getTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS);
   }
   request.extensionTaken = extensionTaken(driver, name);
-  ContainedJob job;
-  job.task = kDecodeTask;
-  job.request.assign(reinterpret_cast<const char*>(&request), sizeof request);
-  job.request += name;
+  ContainedJob job = containedFileJob(kDecodeTask, &request, sizeof request, name, IMAGE_FILE_MAX_BYTES);
+  job.filePath = own ? nullptr : path;
+  job.ownBytes = own;
   // Whether a file decodes does not depend on what the pixels are for.
   request.pixels = 0;
   request.textureFormat = video::ECF_UNKNOWN;
   request.mipmaps = 0;
   job.failureKey.assign(reinterpret_cast<const char*>(&request), sizeof request);
   job.failureKey += name;
-  job.filePath = own ? nullptr : path;
-  job.fileMaxBytes = IMAGE_FILE_MAX_BYTES;
-  job.ownBytes = own;
   return job;
 }
 

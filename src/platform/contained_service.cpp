@@ -532,6 +532,16 @@ void prefetchJob(const ContainedJob* job) {
 
 }  // namespace
 
+ContainedJob containedFileJob(int task, const void* header, size_t headerSize, const char* path, uint64_t maxBytes) {
+  ContainedJob job;
+  job.task = task;
+  job.request.assign(static_cast<const char*>(header), headerSize);
+  job.request += path;
+  job.filePath = path;
+  job.fileMaxBytes = maxBytes;
+  return job;
+}
+
 void startContainedService() {
   if (control >= 0 || broken || insideContainedWorker()) return;
   // What the program has not written yet must not be written again by the starter.

@@ -89,6 +89,10 @@ struct ContainedJob {
   std::string failureKey;
 };
 
+// The job of `task` on the user's file at `path` (of at most `maxBytes`): its request the record
+// `header` (`headerSize` bytes) followed by the path, by which the task names the file.
+ContainedJob containedFileJob(int task, const void* header, size_t headerSize, const char* path, uint64_t maxBytes);
+
 struct ContainedAnswer {
   ContainedOutcome outcome = CONTAINED_NOT_STARTED;
   std::string reply;
