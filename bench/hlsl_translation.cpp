@@ -1,7 +1,8 @@
 // One shader material's translation, the sample's pulse.hlsl, as the program makes it: the
-// compiler runs in a contained child, so its cost grows with the program's size at the fork.
-// The argument is the memory the program holds besides (MiB, all of it used), as a program
-// with a GL context and loaded scenes does; "containment" is the child alone, with no work.
+// compiler runs in a worker of the contained service. The argument is the memory the program
+// holds besides (MiB, all of it used), as a program with a GL context and loaded scenes does:
+// the workers were started before it grew, so the cost does not grow with it. "containment" is
+// a job that does nothing, the round trip alone.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/contained_run.h"
+#include "platform/contained_service.h"
 #include "shader_translation/hlsl_translate.h"
 
 namespace {
@@ -42,18 +43,27 @@ void translateMaterial(benchmark::State& state) {
 }
 BENCHMARK(translateMaterial)->Arg(0)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
-void answerNothing(void*, std::string*) {}
+void answerNothing(const ContainedInput*, ContainedOutput*) {}
+
+const int kNothing = registerContainedTask(answerNothing, {5000, 256u << 20, 1u << 20});
 
 void containment(benchmark::State& state) {
   holdMemory(state);
-  const ContainmentLimits limits = {5000, 256u << 20, 1u << 20};
+  ContainedJob job;
+  job.task = kNothing;
   for (auto _ : state) {
-    std::string reply;
-    if (runContained(answerNothing, nullptr, limits, &reply) != CONTAINED_DONE) state.SkipWithError("no answer");
+    ContainedAnswer answer;
+    runContainedJob(&job, &answer);
+    if (answer.outcome != CONTAINED_DONE) state.SkipWithError("no answer");
   }
 }
 BENCHMARK(containment)->Arg(0)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  startContainedService();  // as the program does first, while it is small
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

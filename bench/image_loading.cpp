@@ -1,8 +1,8 @@
 // Image loading: what one 1024 x 1024 JPEG or PNG costs the engine's own decoder in the
-// program and the same decoder in a contained child (as an image, and as a texture), and what
-// loading the bundled sample demo costs with every image it names. Runs on
-// the engine's null driver, so the figures leave out texture uploads. Wall time: work done in
-// a child process is the program's wait.
+// program and the same decoder in a worker of the contained service (as an image, and as a
+// texture with its smaller levels), and what loading the bundled sample demo costs with every
+// image it names. Runs on the engine's null driver, so the figures leave out texture uploads.
+// Wall time: work done in a worker is the program's wait.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -38,8 +38,8 @@ typedef video::IImage* (*Decoder)(const char* path);
 // The engine's decoder, called in the program.
 video::IImage* decodeInProgram(const char* path) { return driver->createImageFromFile(path); }
 
-// The same decoder in a child, the pixels handed back.
-video::IImage* decodeInChild(const char* path) { return decodeImageFile(driver, path); }
+// The same decoder in a worker, the pixels handed back.
+video::IImage* decodeInWorker(const char* path) { return decodeImageFile(driver, path); }
 
 }  // namespace
 
@@ -59,10 +59,10 @@ static void BM_Decode(benchmark::State& state, const char* name, Decoder decode)
 }
 BENCHMARK_CAPTURE(BM_Decode, engine_jpeg, "volq_bench_picture.jpg", decodeInProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Decode, engine_png, "volq_bench_picture.png", decodeInProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Decode, contained_jpeg, "volq_bench_picture.jpg", decodeInChild)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Decode, contained_png, "volq_bench_picture.png", decodeInChild)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Decode, contained_jpeg, "volq_bench_picture.jpg", decodeInWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Decode, contained_png, "volq_bench_picture.png", decodeInWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A texture made from a child's decode, as every texture a demo names is made.
+// A texture made from a worker's decode, as every texture a demo names is made.
 static void BM_ContainedTexture(benchmark::State& state, const char* name) {
   startNullEngine();
   std::string path = writePicture(name);

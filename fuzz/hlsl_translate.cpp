@@ -1,8 +1,8 @@
 // HLSL shader files with any content through the translation as the program runs it: the
-// marked block gives the entry points, the file is read, and glslang and SPIRV-Cross run in
-// their contained child. A crash of glslang is a failed translation there; what fails here
-// is ours, or the GL driver's on the GLSL we made, which the program hands it in its GL
-// context. The bytes before the first zero byte are "shader.hlsl", those after it
+// marked block gives the entry points, the file is read, and glslang and SPIRV-Cross run in a
+// worker of the contained service. A crash of glslang is a failed translation there; what
+// fails here is ours, or the GL driver's on the GLSL we made, which the program hands it in
+// its GL context. The bytes before the first zero byte are "shader.hlsl", those after it
 // "include.fxh", which the shader may include.
 #include <cstdint>
 #include <cstdlib>

@@ -6,8 +6,9 @@
 //      built into a terrain from a "_height.bmp" and fitted and copied as a cube face;
 //   2  the bytes as a "_height.bmp" file, built into a terrain;
 //   3  the bytes as a texture file of the extension the next byte picks, or as a cube face.
-// Files are decoded as the program decodes them: by the engine's loaders in a contained
-// child, whose crashes and exhaustion (the engine's own faults) are messages, not findings.
+// Files are decoded as the program decodes them: by the engine's loaders in a worker of the
+// contained service, whose crashes and exhaustion (the engine's own faults) are messages,
+// not findings.
 #include <irrlicht/irrlicht.h>
 
 #include <cstdint>
@@ -113,7 +114,7 @@ void textureFile(const uint8_t* data, size_t size) {
 
 // A header may claim any size, and the engine's loaders allocate it. One allocation of more
 // than 2000 MB fails (below the fuzzer's own 2048 MB limit, which would end the decoding
-// child as a finding of its own before its memory limit does).
+// worker as a finding of its own before its memory limit does).
 extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=2000"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

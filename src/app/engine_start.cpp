@@ -44,6 +44,8 @@ int startDevice(const SetupSettings* settings) {
   return 0;
 }
 
+static int takeEngineSingletons(bool fpsCamera, bool withFont);
+
 static SlotList* createNamedList(int capacity, const char* name) {
   SlotList* list = createSlotList(capacity);
   if (!list) messageBoxf("fails to create %s list", name);
@@ -75,7 +77,24 @@ int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, b
     return 1;
   }
   device->setWindowCaption(L"Volq");
+  return takeEngineSingletons(fpsCamera, true);
+}
 
+int createNullEngine() {
+  clearEngineSingletons();
+  SIrrlichtCreationParameters params;
+  params.DriverType = video::EDT_NULL;
+  params.LoggingLevel = ELL_WARNING;
+  device = createDeviceEx(params);
+  if (!device) {
+    messageBoxf("fails to createDevice");
+    return 1;
+  }
+  return takeEngineSingletons(false, false);
+}
+
+// The singletons of the device just made; the font only `withFont`.
+static int takeEngineSingletons(bool fpsCamera, bool withFont) {
   driver = device->getVideoDriver();
   if (!driver) {
     messageBoxf("fails to getVideoDriver");
@@ -97,11 +116,11 @@ int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, b
   }
   // Found as any other file a demo names; without it the built-in font, silently (the engine
   // would log the missing file). The GUI's font loader decodes the file in the program, so a
-  // contained decode tries it first: one that fails there gets the built-in font too.
+  // contained decode tries it first, and the GUI reads the bytes tried: one that fails there
+  // gets the built-in font too.
   char fontPath[1024];
-  font = resolveDataFile("fontcourier.bmp", fontPath, sizeof fontPath) &&
-                 checkFontFile(driver, device->getFileSystem(), fontPath) == 0
-             ? guiEnvironment->getFont(fontPath)
+  font = withFont && resolveDataFile("fontcourier.bmp", fontPath, sizeof fontPath)
+             ? loadFontFile(guiEnvironment, driver, device->getFileSystem(), fontPath)
              : nullptr;
   if (!font) font = guiEnvironment->getBuiltInFont();
 

@@ -21,5 +21,9 @@ int startDevice(const SetupSettings* settings);
 // Device, driver, scene manager, GUI, font, camera, rig, fog and lists; 0, or 1 after reporting.
 int createEngine(int width, int height, int bits, bool fullscreen, bool vsync, bool fpsCamera);
 
+// The same on the engine's null driver, without a window or a font: an engine to load scenes
+// on without drawing them (the survey of a demo's load); 0, or 1 after reporting.
+int createNullEngine();
+
 // Releases what the system made on the device, drops the device and forgets the singletons.
 void stopEngine();

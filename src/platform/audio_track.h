@@ -1,8 +1,23 @@
 // audio_track: music files played through SDL2_mixer, standing in for one media graph per
-// track. The audio device is shared: it opens with the first holder and closes with the last.
-// When it cannot open, holders still count, nothing loads, and it is asked again only once no
+// track. SDL2_mixer's decoders crash on some tiny broken files and read some whole files of
+// any size, so a track is decoded in a worker of the contained service
+// (platform/contained_service): the program reads the file once (a plain file of at most
+// MUSIC_FILE_MAX_BYTES), a worker plays it through SDL2_mixer's own decoders into sound of the
+// format the program asks its audio device for, as fast as it decodes, and hands the sound
+// back; the program plays it with SDL2_mixer's music stream from memory, as a WAV whose header
+// the program writes. Tracks
+// of the same file, unchanged on disk, share one decoded sound; a file that failed fails the
+// same way at once for the rest of the run.
+// The audio device is shared: it opens with the first holder and closes with the last. When
+// it cannot open, holders still count, nothing loads, and it is asked again only once no
 // holder is left.
+// Needs: SDL2, SDL2_mixer, platform/contained_service, platform/file_bytes, app/messages.
 #pragma once
+
+// The largest music file read; larger ones are refused with a message.
+#define MUSIC_FILE_MAX_BYTES (256ull << 20)
+// The longest a track may play; a longer one (or one that never ends) is refused.
+#define MUSIC_MINUTES_MAX 20
 
 struct AudioTrack;
 
@@ -16,8 +31,14 @@ void releaseAudioDevice();
 int audioDeviceHolders();
 int audioDeviceIsOpen();
 
-// The decoded file at `path` (already resolved), or nullptr when the device is closed or the
-// file does not decode.
+// Hands the file at `path` (already resolved) to a decoder ahead of need, also before the
+// device opens; loadAudioTrack takes the answer.
+void prefetchAudioTrack(const char* path);
+
+// The decoded file at `path` (already resolved), or nullptr when the device is closed, the file
+// is missing or does not decode (silently), or after a message naming the file when it is no
+// plain file, is too large, plays too long, or its decoder crashed or ran out of time or
+// memory.
 AudioTrack* loadAudioTrack(const char* path);
 
 // Frees a track, stopping it first when it is the one playing.
@@ -28,3 +49,6 @@ void playAudioTrackOnce(AudioTrack* track);
 
 // Stops whatever track plays.
 void stopAudioTracks();
+
+// How long the track plays, in seconds.
+double audioTrackSeconds(const AudioTrack* track);

@@ -2,7 +2,7 @@
 // There a name finds its file in any letter case and the engine names the texture after the
 // name as written (made absolute): rules that read a texture's name (a see-through PNG is one
 // whose name contains ".png") and the texture cache go by that name, not by the file's own.
-// Images are decoded in a contained child (platform/contained_image), never by the engine's
+// Images are decoded in a contained worker (platform/contained_image), never by the engine's
 // loaders in the program.
 // Needs: platform/current_directory, platform/contained_image, the engine's video driver and
 // file system.

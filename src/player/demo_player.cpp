@@ -5,12 +5,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "app/engine_singletons.h"
+#include "app/engine_start.h"
 #include "app/loading_image.h"
 #include "app/messages.h"
 #include "app/paths.h"
+#include "platform/contained_service.h"
 #include "platform/file_lookup.h"
 #include "player/demo_timeline.h"
 #include "player/music.h"
@@ -32,6 +35,24 @@ static int enterDataDirectory(const char* directory) {
 static void enterBaseDirectory(const char* baseDir) {
   int entered = setCurrentDirectory(baseDir);
   (void)entered;
+}
+
+// The path of a part's music: an empty music directory is the demo's own, as the packager
+// reads it, not the root.
+static void musicPathOf(const DemoScript* script, const DemoPart* part, char* path, size_t size) {
+  if (script->musicdirectory[0]) snprintf(path, size, "%s\\%s", script->musicdirectory, part->music);
+  else snprintf(path, size, "%s", part->music);
+}
+
+// Hands every part's music to a decoder, so that the tracks decode side by side while the
+// program goes on (with the demo's directory current).
+static void prefetchDemoMusic(const DemoScript* script) {
+  for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS; i++) {
+    if (!script->parts[i].music[0]) continue;
+    char path[MUSIC_PATH_SIZE];
+    musicPathOf(script, &script->parts[i], path, sizeof path);
+    prefetchMusic(path);
+  }
 }
 
 int playDemoFile(const char* path) {
@@ -63,6 +84,7 @@ int prepareDemo(DemoScript* script, const char* path) {
     messageBoxf("Fail to enter the demo's directory %s\n", dirPart(path));
     return -1;
   }
+  prefetchDemoMusic(script);  // decoding while the loading picture comes up
   showLoadingImage();
   snprintf(baseDirectory, sizeof baseDirectory, "%s", currentDirectory());
   if (loadDemoMusic(script) != 0) return -1;
@@ -85,22 +107,23 @@ void resetDemoRuntime(DemoScript* script) {
 }
 
 int loadDemoMusic(DemoScript* script) {
+  prefetchDemoMusic(script);  // when no one did before
+  int result = 0;
   int nextId = 1;
-  for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS; i++) {
+  for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS && result == 0; i++) {
     DemoPart* part = &script->parts[i];
     if (!part->music[0]) continue;
-    // An empty music directory is the demo's own, as the packager reads it, not the root.
     char path[MUSIC_PATH_SIZE];
-    if (script->musicdirectory[0]) snprintf(path, sizeof path, "%s\\%s", script->musicdirectory, part->music);
-    else snprintf(path, sizeof path, "%s", part->music);
+    musicPathOf(script, part, path, sizeof path);
     addMusic(nextId, path);
     if (!slotListGet(musicList, nextId)) {
       messageBoxf("Fail to load music %s\n", part->music);
-      return -1;
+      result = -1;
+    } else {
+      part->musicId = nextId++;
     }
-    part->musicId = nextId++;
   }
-  return 0;
+  return result;
 }
 
 // Ids handed out so far over the demo.
@@ -133,7 +156,8 @@ static void takeBases(SceneBases* bases, int32_t* slot, int32_t* objBase, int32_
   bases->slot++;
 }
 
-int loadDemoScenes(DemoScript* script, const char* baseDir) {
+// Loads the scenes of every part and extra in order.
+static int loadScenesInOrder(DemoScript* script, const char* baseDir) {
   SceneBases bases = {1, 0, 0, 0};
   for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS; i++) {
     DemoPart* part = &script->parts[i];
@@ -159,6 +183,46 @@ int loadDemoScenes(DemoScript* script, const char* baseDir) {
   }
   enterBaseDirectory(baseDir);
   return 0;
+}
+
+// What a survey of the load is given: the demo as it is before its scenes load, and where.
+struct SurveyRequest {
+  DemoScript script;
+  char baseDirectory[DEMO_BASE_DIRECTORY_SIZE];
+};
+
+// The survey, in a worker: the same scenes loaded on an engine of its own with the null driver;
+// the images, shaders and meshes it comes to are noted to the program instead of decoded.
+static void surveyTask(const ContainedInput* input, ContainedOutput*) {
+  static SurveyRequest request;
+  if (input->requestSize != sizeof request) return;
+  memcpy(&request, input->request, sizeof request);
+  request.baseDirectory[sizeof request.baseDirectory - 1] = '\0';
+  if (createNullEngine() != 0) return;
+  loadScenesInOrder(&request.script, request.baseDirectory);
+}
+
+// Long enough for the largest demo's load, and the memory its meshes take.
+static const ContainmentLimits kSurveyLimits = {120000, 2048ull << 20, 0};
+static const int kSurveyTask = registerContainedTask(surveyTask, kSurveyLimits);
+
+int loadDemoScenes(DemoScript* script, const char* baseDir) {
+  // A survey runs ahead of the load, so that what the scenes decode is decoded side by side
+  // before the load asks for it.
+  ContainedJob survey;
+  survey.task = kSurveyTask;
+  SurveyRequest* request = static_cast<SurveyRequest*>(calloc(1, sizeof(SurveyRequest)));
+  if (request) {
+    request->script = *script;
+    snprintf(request->baseDirectory, sizeof request->baseDirectory, "%s", baseDir);
+    survey.request.assign(reinterpret_cast<const char*>(request), sizeof *request);
+    survey.directory = baseDir;
+    free(request);
+    startContainedSurvey(&survey);
+  }
+  const int result = loadScenesInOrder(script, baseDir);
+  endContainedSurvey();
+  return result;
 }
 
 static bool demoSlot(int32_t slot) { return slot >= 0 && slot < SCENE_SLOT_COUNT; }

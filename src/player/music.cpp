@@ -46,6 +46,13 @@ void loadMusicPlayer(MusicPlayer* player, const char* path) {
   if (player->track) player->loaded = 1;
 }
 
+void prefetchMusic(const char* path) {
+  if (!path) return;
+  char resolved[MUSIC_PATH_SIZE];
+  resolveDataPath(path, resolved, sizeof resolved);
+  prefetchAudioTrack(resolved);
+}
+
 void releaseMusicPlayer(MusicPlayer* player) {
   freeAudioTrack(player->track);
   player->track = nullptr;

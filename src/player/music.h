@@ -1,6 +1,7 @@
 // music: the demo's music tracks, one record per id in `musicList`.
-// A track is loaded when it is added, so that starting it later costs nothing. At most one
-// track plays at a time; nothing reads its position, seeks it or waits for its end.
+// A track is loaded (decoded, outside the program) when it is added, so that starting it later
+// costs nothing. At most one track plays at a time; nothing reads its position, seeks it or
+// waits for its end.
 // The audio device opens with the first player and closes with the last one; without an
 // audio device a player exists but is not loaded, and starting it is silent.
 // Needs: app/engine_singletons for `musicList`, app/slot_list, platform/audio_track.
@@ -32,6 +33,10 @@ int addMusic(int id, const char* path);
 
 // Loads the file into the player; success shows only in `loaded`.
 void loadMusicPlayer(MusicPlayer* player, const char* path);
+
+// Hands the file of a track about to be added to a decoder ahead of need, so that it decodes
+// while the program does other things, and several tracks side by side.
+void prefetchMusic(const char* path);
 
 // Stops the track under `id` when it is the one playing, releasing its player; -1 when no
 // record stands under `id`.

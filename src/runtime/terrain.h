@@ -38,7 +38,7 @@ irr::scene::ITerrainSceneNode* loadTerrain(const char* path);
 // None when the file is missing (silently), not of either size, or cannot be converted.
 irr::io::IReadFile* openHeightMapFileRaw(const char* path, irr::u32* width, irr::u32* height);
 
-// The image of the file at `path`, decoded once (in a contained child); none when it does not
+// The image of the file at `path`, decoded once (in a contained worker); none when it does not
 // load, after a message when its decoder failed there.
 irr::video::IImage* openHeightMapImageBmp(const char* path);
 

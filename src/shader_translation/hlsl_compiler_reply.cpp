@@ -1,4 +1,4 @@
-// hlsl_compiler_reply: little-endian 32-bit numbers, texts and lists as a count and their items.
+// hlsl_compiler_reply: requests and replies as little-endian 32-bit numbers, texts and lists as a count and their items.
 #include "shader_translation/hlsl_compiler_reply.h"
 
 namespace {
@@ -133,5 +133,31 @@ int readHlslCompilerReply(const char* bytes, size_t size, HlslCompilerReply* rep
   }
   if (r.ok && r.left == 0) return 0;
   *reply = HlslCompilerReply();
+  return -1;
+}
+
+void writeHlslCompilerRequest(const HlslCompilerRequest& request, std::string* bytes) {
+  ByteWriter w{bytes};
+  for (const HlslCompilerStageRequest* stage : {&request.vertex, &request.pixel}) {
+    w.put(stage->present);
+    w.put(stage->text);
+    w.put(stage->fileName);
+    w.put(stage->entry);
+    w.put(stage->profile);
+  }
+}
+
+int readHlslCompilerRequest(const char* bytes, size_t size, HlslCompilerRequest* request) {
+  *request = HlslCompilerRequest();
+  ByteReader r{(const unsigned char*)bytes, size};
+  for (HlslCompilerStageRequest* stage : {&request->vertex, &request->pixel}) {
+    r.get(&stage->present);
+    r.get(&stage->text);
+    r.get(&stage->fileName);
+    r.get(&stage->entry);
+    r.get(&stage->profile);
+  }
+  if (r.ok && r.left == 0) return 0;
+  *request = HlslCompilerRequest();
   return -1;
 }

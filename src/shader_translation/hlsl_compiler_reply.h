@@ -1,7 +1,8 @@
-// hlsl_compiler_reply: what the contained HLSL compiler hands back to the translation: each
-// program as SPIRV-Cross wrote it, with the interface the wrapper around its entry needs, or
-// the compiler's diagnostics. One writer and one reader keep the bytes in step; a field added
-// to a record here is one line in each of them.
+// hlsl_compiler_reply: what the translation hands the contained HLSL compiler (the programs'
+// texts and names) and what the compiler hands back: each program as SPIRV-Cross wrote it,
+// with the interface the wrapper around its entry needs, or the compiler's diagnostics. One
+// writer and one reader for each keep the bytes in step; a field added to a record here is one
+// line in each of them.
 // Needs: hlsl_constant_record (HlslConstant).
 #pragma once
 
@@ -57,3 +58,23 @@ void writeHlslCompilerReply(const HlslCompilerReply& reply, std::string* bytes);
 
 // The reply from `size` bytes: 0, or -1 when they are not a whole reply (nothing trusted).
 int readHlslCompilerReply(const char* bytes, size_t size, HlslCompilerReply* reply);
+
+// One program as the compiler is asked for it; `present` 0 when there is none.
+struct HlslCompilerStageRequest {
+  int32_t present = 0;
+  std::string text;
+  std::string fileName;  // empty: none given
+  std::string entry;     // empty: none given
+  std::string profile;
+};
+
+struct HlslCompilerRequest {
+  HlslCompilerStageRequest vertex;
+  HlslCompilerStageRequest pixel;
+};
+
+// The request as bytes.
+void writeHlslCompilerRequest(const HlslCompilerRequest& request, std::string* bytes);
+
+// The request from `size` bytes: 0, or -1 when they are not a whole request.
+int readHlslCompilerRequest(const char* bytes, size_t size, HlslCompilerRequest* request);

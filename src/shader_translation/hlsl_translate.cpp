@@ -1,5 +1,5 @@
-// hlsl_translate: HLSL -> SPIR-V (glslang) -> GLSL 1.20 (SPIRV-Cross) in a contained child,
-// then the entry wrapper in the program.
+// hlsl_translate: HLSL -> SPIR-V (glslang) -> GLSL 1.20 (SPIRV-Cross) in a worker of the
+// contained service, then the entry wrapper in the program.
 #include "shader_translation/hlsl_translate.h"
 
 #include <glslang/Public/ResourceLimits.h>
@@ -16,7 +16,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "platform/contained_run.h"
+#include "platform/contained_service.h"
 #include "platform/file_lookup.h"
 #include "shader_translation/hlsl_compiler_reply.h"
 
@@ -43,7 +43,7 @@ struct GlobalBlock {
   std::vector<std::string> memberNames;
 };
 
-// What the compiler child knows of one program besides what it answers with.
+// What the compiler knows of one program besides what it answers with.
 struct ChildStage {
   bool pixel = false;
   std::vector<uint32_t> samplerIds;  // of the answer's samplers, in their order
@@ -489,22 +489,16 @@ int compileStage(const HlslStageSource* source, EShLanguage stage, HlslCompiledS
   return 0;
 }
 
-struct CompileJob {
-  const HlslStageSource* vertex;
-  const HlslStageSource* pixel;
-};
-
-// The compiler child's work: both programs through glslang and SPIRV-Cross, answered as bytes.
-void compileInChild(void* context, std::string* bytes) {
-  const CompileJob* job = static_cast<const CompileJob*>(context);
+// The compiler's work: both programs through glslang and SPIRV-Cross, answered as bytes.
+void compilePrograms(const HlslStageSource* vertex, const HlslStageSource* pixel, std::string* bytes) {
   HlslCompilerReply reply;
   try {
     reply.result = 0;
-    if (job->vertex && compileStage(job->vertex, EShLangVertex, &reply.vertex, &reply.errors) != 0) reply.result = -1;
-    if (reply.result == 0 && job->pixel && compileStage(job->pixel, EShLangFragment, &reply.pixel, &reply.errors) != 0)
+    if (vertex && compileStage(vertex, EShLangVertex, &reply.vertex, &reply.errors) != 0) reply.result = -1;
+    if (reply.result == 0 && pixel && compileStage(pixel, EShLangFragment, &reply.pixel, &reply.errors) != 0)
       reply.result = -1;
   } catch (const std::bad_alloc&) {
-    throw;  // the child reports its memory limit
+    throw;  // the worker reports its memory limit
   } catch (const std::exception& e) {
     reply.errors += std::string("HLSL translation failed: ") + e.what() + "\n";
     reply.result = -1;
@@ -512,26 +506,35 @@ void compileInChild(void* context, std::string* bytes) {
   writeHlslCompilerReply(reply, bytes);
 }
 
-// glslang builds its built-in symbols at the first compile of each stage. Built once here, on a
-// fixed program, they are in every compiler child from the start.
+// A program of a request as the compiler reads it (pointing into the request).
+HlslStageSource stageOf(const HlslCompilerStageRequest& stage) {
+  return {stage.text.data(), stage.text.size(), stage.fileName.empty() ? nullptr : stage.fileName.c_str(),
+          stage.entry.empty() ? nullptr : stage.entry.c_str(), stage.profile.c_str()};
+}
+
+// The task: the request's programs compiled in a worker.
+void compileTask(const ContainedInput* input, ContainedOutput* output) {
+  HlslCompilerRequest request;
+  if (readHlslCompilerRequest(input->request, input->requestSize, &request) != 0) return;
+  const HlslStageSource vertex = stageOf(request.vertex), pixel = stageOf(request.pixel);
+  compilePrograms(request.vertex.present ? &vertex : nullptr, request.pixel.present ? &pixel : nullptr, &output->reply);
+}
+
+// glslang builds its built-in symbols at the first compile of each stage. Built once in the
+// starter, on a fixed program, they are in every worker from the start.
 void prepareCompiler() {
-  static bool done = false;
-  if (done) return;
-  done = true;
   static const char kProgram[] = "float4 v(float4 p : POSITION) : POSITION { return p; }\nfloat4 f() : COLOR { return 1; }\n";
   HlslStageSource vertex = {kProgram, sizeof kProgram - 1, "built-in", "v", "vs_2_0"};
   HlslStageSource pixel = {kProgram, sizeof kProgram - 1, "built-in", "f", "ps_2_0"};
-  CompileJob job = {&vertex, &pixel};
   std::string ignored;
-  try {
-    compileInChild(&job, &ignored);
-  } catch (...) {
-  }
+  compilePrograms(&vertex, &pixel, &ignored);
 }
 
-// A compile may take this long and this much memory beyond the program's own; a 1 MiB source
+// A compile may take this long and this much memory beyond the worker's own; a 1 MiB source
 // needs about 0.7 s and 130 MiB.
 const ContainmentLimits kCompilerLimits = {5000, 256ull << 20, 16u << 20};
+
+const int kCompileTask = registerContainedTask(compileTask, kCompilerLimits, nullptr, prepareCompiler);
 
 // The files of a translation for messages: 'a.hlsl', or 'a.vsh' and 'b.psh'.
 std::string quotedFileNames(const HlslStageSource* vertex, const HlslStageSource* pixel) {
@@ -540,27 +543,45 @@ std::string quotedFileNames(const HlslStageSource* vertex, const HlslStageSource
   return first;
 }
 
-// Runs the compiler in its child; 0 with its answer, or -1 with why not.
+// A program of the translation as the compiler is asked for it.
+HlslCompilerStageRequest requestOf(const HlslStageSource* source) {
+  HlslCompilerStageRequest stage;
+  if (!source) return stage;
+  stage.present = 1;
+  stage.text.assign(source->text, source->length);
+  stage.fileName = source->fileName ? source->fileName : "";
+  stage.entry = source->entry ? source->entry : "";
+  stage.profile = source->profile ? source->profile : "";
+  return stage;
+}
+
+// Runs the compiler in a worker (in the current directory, where included files are looked
+// up); 0 with its answer, or -1 with why not. A failure is remembered.
 int compileContained(const HlslStageSource* vertex, const HlslStageSource* pixel, HlslCompilerReply* reply,
                      std::string* errors) {
-  prepareCompiler();
-  CompileJob job = {vertex, pixel};
-  std::string bytes;
-  ContainedOutcome outcome = runContained(compileInChild, &job, kCompilerLimits, &bytes);
-  if (outcome != CONTAINED_DONE) {
+  HlslCompilerRequest request;
+  request.vertex = requestOf(vertex);
+  request.pixel = requestOf(pixel);
+  ContainedJob job;
+  job.task = kCompileTask;
+  writeHlslCompilerRequest(request, &job.request);
+  ContainedAnswer answer;
+  runContainedJob(&job, &answer);
+  int result = 0;
+  if (answer.outcome != CONTAINED_DONE) {
     *errors += "the shader compiler failed on " + quotedFileNames(vertex, pixel) + " (" +
-               containedOutcomeText(outcome) + ")\n";
-    return -1;
-  }
-  if (readHlslCompilerReply(bytes.data(), bytes.size(), reply) != 0) {
+               containedOutcomeText(answer.outcome) + ")\n";
+    result = -1;
+  } else if (readHlslCompilerReply(answer.reply.data(), answer.reply.size(), reply) != 0) {
     *errors += "the shader compiler's answer for " + quotedFileNames(vertex, pixel) + " cannot be read\n";
-    return -1;
-  }
-  if (reply->result != 0) {
+    result = -1;
+  } else if (reply->result != 0) {
     *errors += reply->errors;
-    return -1;
+    result = -1;
   }
-  return 0;
+  if (result != 0) rememberContainedAnswer(&job, &answer);
+  releaseContainedAnswer(&answer);
+  return result;
 }
 
 // The compiler's program made ready for the wrapper: semantics read, globals made plain

@@ -17,11 +17,13 @@
 //   declaration order (the caller sets them, see `samplers`).
 // #include files are looked up beside the including file, names made on Windows included;
 // they and the shader files must be plain files of at most SHADER_SOURCE_MAX_BYTES.
-// glslang and SPIRV-Cross run in a child process with a time and a memory limit (glslang
-// dereferences null on some malformed HLSL): a crash, hang or runaway allocation there is a
-// failed translation that names the file. The wrapper is written here, in the program.
+// glslang and SPIRV-Cross run in a worker of the contained service with a time and a memory
+// limit (glslang dereferences null on some malformed HLSL), in the current directory: a
+// crash, hang or runaway allocation there is a failed translation that names the file, and the
+// same programs are not compiled again in the run. The wrapper is written here, in the program.
 // Needs: glslang (with ENABLE_HLSL), SPIRV-Tools, SPIRV-Cross, hlsl_constant_record,
-// hlsl_compiler_reply, platform/contained_run and platform/file_lookup; nothing of the engine.
+// hlsl_compiler_reply, platform/contained_service and platform/file_lookup; nothing of the
+// engine.
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,15 @@
 // Meshes from a user's files: only the loader that takes a name reads the file, and the
-// engine's own loaders read it in a contained child before the program does. Real files made
-// elsewhere (Debian's assimp test models) must load as the engine's getMesh loads them.
+// engine's own loaders read it in a worker of the contained service before the program's
+// loader reads the same bytes; a file that failed fails again at once while it stays the same.
+// Real files made elsewhere (Debian's assimp test models) must load as the engine's getMesh
+// loads them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,6 +74,37 @@ TEST(MeshFileLoading, ALoaderThatDiesIsNamedAndTheProgramGoesOn) {
       << lastMessageBoxText();
   const std::string good = kModelDir + "MD2/faerie.md2";
   EXPECT_NE(loadMeshFile(ours.device->getSceneManager(), good.c_str()), nullptr);
+}
+
+// The second time, the file is not read or tried (here its bytes were changed under the same
+// size and time, to a mesh that loads, and still the first failure comes back); written anew,
+// it is tried anew.
+TEST(MeshFileLoading, AFileThatFailedIsRememberedUntilItChanges) {
+  const std::string dir = scratchDirectory("mesh_file_loading_remembered");
+  const std::string path = dir + "/m.md2";
+  std::ifstream goodFile(kModelDir + "MD2/faerie.md2", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(goodFile)), std::istreambuf_iterator<char>());
+  std::string bad = crashingMd2();
+  ASSERT_LT(bad.size(), good.size());
+  bad.resize(good.size(), '\0');
+  std::ofstream(path, std::ios::binary) << bad;
+  XLoaderHarness ours;
+  scene::ISceneManager* scenes = ours.device->getSceneManager();
+  EXPECT_EQ(loadMeshFile(scenes, path.c_str()), nullptr);
+  const std::string message = lastMessageBoxText();
+  EXPECT_EQ(message.rfind("Could not load mesh '" + path + "': the mesh loader ", 0), 0u) << message;
+  struct stat first;
+  ASSERT_EQ(stat(path.c_str(), &first), 0);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << good;
+  const timespec same[2] = {first.st_atim, first.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), same, 0), 0);
+  const int before = messageBoxCount();
+  EXPECT_EQ(loadMeshFile(scenes, path.c_str()), nullptr);
+  EXPECT_EQ(messageBoxCount(), before + 1);
+  EXPECT_EQ(lastMessageBoxText(), message);
+  const timespec later[2] = {first.st_atim, {first.st_mtim.tv_sec + 1, first.st_mtim.tv_nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  EXPECT_NE(loadMeshFile(scenes, path.c_str()), nullptr);
 }
 
 // A ".x" the system's reader refuses is not handed on to the engine's own .x reader (the

@@ -1,8 +1,12 @@
-// Images decoded in a contained child: they come back as the engine's own decoders make them
-// in the program, textures keep the engine's names and cache, and a file that crashes the
-// engine's decoder, or claims more pixels than memory or any texture holds, is not loaded but
-// named in a message, wherever a scene or demo names it.
+// Images decoded in a worker of the contained service: they come back as the engine's own
+// decoders make them in the program, textures keep the engine's names, cache and texels, and a
+// file that crashes the engine's decoder, or claims more pixels than memory or any texture
+// holds, is not loaded but named in a message, wherever a scene or demo names it. A file that
+// failed is not decoded again while it stays the same, and one of a format the engine has no
+// loader for is known by its first bytes, without a worker.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,6 +19,7 @@
 #include "app/loading_image.h"
 #include "material/cube_map_loader.h"
 #include "platform/contained_image.h"
+#include "platform/contained_service.h"
 #include "platform/message_output.h"
 #include "platform/texture_lookup.h"
 #include "runtime/fx_emitters.h"
@@ -185,7 +190,7 @@ TEST_F(ContainedImage, ATextureInTheCacheIsNotDecodedAgain) {
   EXPECT_EQ(messageBoxCount(), before);
 }
 
-// Whether `text` holds the message of a decode that failed in the child on `file`.
+// Whether `text` holds the message of a decode that failed in the worker on `file`.
 bool decodeFailureReported(const std::string& text, const std::string& file) {
   return text.find("Could not load image '") != std::string::npos &&
          text.find(file + "': the image loader ") != std::string::npos;
@@ -241,6 +246,88 @@ TEST_F(ContainedImage, EveryImageAUserNamesIsDecodedContained) {
     EXPECT_EQ(messageBoxCount(), before + (c.placeMessage ? 2 : 1)) << err;
     if (c.placeMessage) EXPECT_STREQ(lastMessageBoxText(), c.placeMessage);
   }
+}
+
+// Files whose first bytes are those of a format the engine has no loader for, under a name
+// no loader takes, are known not to be images without a worker: none is started for them.
+// Under a name a loader takes, the engine would try, and so does a worker.
+TEST_F(ContainedImage, FormatsTheEngineCannotDecodeAreKnownByTheirFirstBytes) {
+  writeTextFile(dir_ + "/t.dds", std::string("DDS |\0\0\0\x07\x10\0\0", 12) + std::string(116, '\0'));
+  writeTextFile(dir_ + "/t.gif", "GIF89a\x01\0\x01\0\0\0\0;");
+  const int before = messageBoxCount();
+  int pids[8];
+  for (const char* name : {"t.dds", "t.gif"}) {
+    EXPECT_EQ(decodeImageFile(driver, name), nullptr) << name;
+    EXPECT_EQ(textureOfImageFile(driver, name, name), nullptr) << name;
+    EXPECT_EQ(containedProcesses(pids, 8), 1) << name;  // the starter alone
+  }
+  EXPECT_EQ(messageBoxCount(), before);
+  std::filesystem::copy_file("t.dds", "dds.png");
+  EXPECT_EQ(decodeImageFile(driver, "dds.png"), nullptr);
+  EXPECT_EQ(containedProcesses(pids, 8), 2);
+}
+
+// A file that failed fails again at once, as long as it is the same file on disk: the second
+// time, the file is not read or decoded (here its bytes were changed under the same size and
+// time, and still the first failure comes back); written anew, it is decoded anew.
+TEST_F(ContainedImage, AFileThatFailedIsRememberedUntilItChanges) {
+  writePicture("good.bmp", 4, 4);
+  const std::string good = readFile("good.bmp");
+  std::string bad = bmpClaiming(60000, 60000);
+  bad.resize(good.size(), '\0');
+  writeTextFile(dir_ + "/t.bmp", bad);
+  const std::string message = "Could not load image 't.bmp': the image loader ran out of memory";
+  EXPECT_EQ(decodeImageFile(driver, "t.bmp"), nullptr);
+  EXPECT_EQ(lastMessageBoxText(), message);
+  struct stat first;
+  ASSERT_EQ(stat("t.bmp", &first), 0);
+  writeTextFile(dir_ + "/t.bmp", good);
+  const timespec times[2] = {first.st_atim, first.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, "t.bmp", times, 0), 0);
+  const int before = messageBoxCount();
+  EXPECT_EQ(decodeImageFile(driver, "t.bmp"), nullptr);
+  EXPECT_EQ(textureOfImageFile(driver, "t.bmp", "t"), nullptr);
+  EXPECT_EQ(messageBoxCount(), before + 2);
+  EXPECT_EQ(lastMessageBoxText(), message);
+  // A new time: another version of the file.
+  const timespec later[2] = {first.st_atim, {first.st_mtim.tv_sec + 1, first.st_mtim.tv_nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "t.bmp", later, 0), 0);
+  video::IImage* decoded = decodeImageFile(driver, "t.bmp");
+  ASSERT_NE(decoded, nullptr);
+  decoded->drop();
+}
+
+// A texture's smaller levels (made with it in the worker) are those the OpenGL driver makes of
+// the engine's own texture of the file, to within the driver's rounding.
+TEST_F(ContainedImage, ATexturesSmallerLevelsAreTheDriversOwn) {
+  writePicture("t.png", 64, 32);
+  video::ITexture* ours = textureOfImageFile(driver, "t.png", "ours");
+  video::ITexture* theirs = driver->getTexture("t.png");
+  ASSERT_NE(ours, nullptr);
+  ASSERT_NE(theirs, nullptr);
+  ASSERT_TRUE(ours->hasMipMaps());
+  int largest = 0;
+  long total = 0, count = 0;
+  u32 w = 64, h = 32;
+  for (u32 level = 1; w > 1 || h > 1; ++level) {
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
+    const u8* a = static_cast<const u8*>(ours->lock(video::ETLM_READ_ONLY, level));
+    ASSERT_NE(a, nullptr) << level;
+    const std::string ourLevel(reinterpret_cast<const char*>(a), (size_t)w * h * 4);
+    ours->unlock();
+    const u8* b = static_cast<const u8*>(theirs->lock(video::ETLM_READ_ONLY, level));
+    ASSERT_NE(b, nullptr) << level;
+    for (size_t i = 0; i < ourLevel.size(); ++i, ++count) {
+      const int difference = std::abs((int)(u8)ourLevel[i] - (int)b[i]);
+      largest = std::max(largest, difference);
+      total += difference;
+    }
+    theirs->unlock();
+  }
+  // The driver rounds in its own way; a different filter would differ by far more.
+  EXPECT_LE(largest, 2);
+  EXPECT_LT((double)total / (double)count, 0.5);
 }
 
 }  // namespace

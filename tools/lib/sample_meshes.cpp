@@ -69,7 +69,9 @@ void appendVectors(std::string* out, const MeshData& mesh, float MeshVertex::*fi
 
 }  // namespace
 
-std::string meshToXText(const MeshData& mesh) {
+std::string meshToXText(const MeshData& mesh) { return meshToXText(mesh, {mesh.material}); }
+
+std::string meshToXText(const MeshData& mesh, const std::vector<MeshMaterial>& materials) {
   std::string out = "xof 0303txt 0032\n";
   out += "Frame " + mesh.name + " {\n";
   out += "FrameTransformMatrix {\n1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n}\n";
@@ -89,17 +91,21 @@ std::string meshToXText(const MeshData& mesh) {
   }
   out += "}\n";
   size_t faces = mesh.triangles.size() / 3;
-  out += "MeshMaterialList {\n1;\n";
+  appendf(&out, "MeshMaterialList {\n%.0f;\n", double(materials.size()));
   appendf(&out, "%.0f;\n", double(faces));
-  for (size_t f = 0; f < faces; ++f) out += f + 1 < faces ? "0,\n" : "0;;\n";
-  const MeshMaterial& m = mesh.material;
-  out += "Material {\n";
-  appendf(&out, "%.4f;%.4f;%.4f;%.4f;;\n", m.diffuse[0], m.diffuse[1], m.diffuse[2], m.diffuse[3]);
-  appendf(&out, "%.4f;\n", m.power);
-  appendf(&out, "%.4f;%.4f;%.4f;;\n", m.specular[0], m.specular[1], m.specular[2]);
-  appendf(&out, "%.4f;%.4f;%.4f;;\n", m.emissive[0], m.emissive[1], m.emissive[2]);
-  if (!m.texture.empty()) out += "TextureFilename {\n\"" + m.texture + "\";\n}\n";
-  out += "}\n}\n}\n}\n";
+  // Consecutive runs of faces, one run per material.
+  for (size_t f = 0; f < faces; ++f)
+    appendf(&out, f + 1 < faces ? "%.0f,\n" : "%.0f;;\n", double(f * materials.size() / faces));
+  for (const MeshMaterial& m : materials) {
+    out += "Material {\n";
+    appendf(&out, "%.4f;%.4f;%.4f;%.4f;;\n", m.diffuse[0], m.diffuse[1], m.diffuse[2], m.diffuse[3]);
+    appendf(&out, "%.4f;\n", m.power);
+    appendf(&out, "%.4f;%.4f;%.4f;;\n", m.specular[0], m.specular[1], m.specular[2]);
+    appendf(&out, "%.4f;%.4f;%.4f;;\n", m.emissive[0], m.emissive[1], m.emissive[2]);
+    if (!m.texture.empty()) out += "TextureFilename {\n\"" + m.texture + "\";\n}\n";
+    out += "}\n";
+  }
+  out += "}\n}\n}\n";
   return out;
 }
 

@@ -32,6 +32,9 @@ struct MeshData {
 
 // The text .x file of one mesh in one frame.
 std::string meshToXText(const MeshData& mesh);
+// The same with `materials` in place of the mesh's own, the faces shared among them in
+// consecutive runs of (nearly) equal length.
+std::string meshToXText(const MeshData& mesh, const std::vector<MeshMaterial>& materials);
 
 // A square on the XZ plane centred on the origin, facing up, `cells` x `cells` quads, the
 // texture repeated `repeat` times along each side.

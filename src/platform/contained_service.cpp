@@ -1,0 +1,705 @@
+// contained_service: the program's side: the starter, its workers, the jobs queued, sent and
+// answered, the answers kept ahead of need and those remembered.
+#include "platform/contained_service.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/contained_protocol.h"
+#include "platform/contained_worker.h"
+
+// A sanitizer's allocator pads every block and keeps freed ones aside for a while: the same
+// work takes several times the memory under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define CONTAINED_MEMORY_FACTOR 4
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CONTAINED_MEMORY_FACTOR 4
+#endif
+#endif
+#ifndef CONTAINED_MEMORY_FACTOR
+#define CONTAINED_MEMORY_FACTOR 1
+#endif
+
+namespace {
+
+// How often the workers' memory is looked at while the program waits.
+const int kWatchIntervalMs = 5;
+const int kWorkersMax = 16;
+// Orders a worker holds at once: the one it runs and the next, so that it goes on while the
+// program is busy elsewhere.
+const size_t kDepth = 2;
+// A job given to this many new workers that went before beginning anything is failed: workers
+// cannot be had.
+const int kLostWorkersMax = 3;
+// Jobs handed over ahead of need and not yet taken; a survey waits while there are more.
+const int kAheadMax = 48;
+// What is kept of a task's printing on each stream.
+const uint64_t kPrintedMax = 1 << 20;
+// Answers remembered at most; beyond, they are all forgotten (and tried again when asked).
+const size_t kRememberedMax = 4096;
+
+enum EntryState { ENTRY_QUEUED, ENTRY_SENT, ENTRY_ANSWERED };
+
+struct Entry {
+  int task = -1;
+  std::string directory;
+  std::string request;
+  FileBytes file = noFileBytes();
+  std::string key;  // empty: never shared
+  EntryState state = ENTRY_QUEUED;
+  bool ahead = false;   // handed over ahead of need and not taken yet
+  bool survey = false;  // its answer is dropped
+  bool dropped = false; // no one takes it any more: dropped when it comes
+  int lostWorkers = 0;  // new workers that went before they began it
+  ContainedAnswer answer;
+};
+
+struct Worker {
+  pid_t pid = -1;
+  int pidfd = -1;
+  int channel = -1;
+  std::deque<uint64_t> orders;  // sent, oldest first; the first runs once `started`
+  bool started = false;
+  bool everStarted = false;  // it began an order once (a worker that never did may not work)
+  uint64_t baseResident = 0;
+  uint64_t deadlineMs = 0;
+  uint64_t memoryLimit = 0;
+  bool survey = false;
+};
+
+int control = -1;  // the socket to the starter
+pid_t starterPid = -1;
+bool broken;       // the starter could not be started or is gone
+uint64_t nextSequence = 1;
+std::unordered_map<uint64_t, Entry> entries;
+std::unordered_map<std::string, uint64_t> byKey;
+std::deque<uint64_t> queue;
+std::vector<Worker> workers;
+std::unordered_map<std::string, ContainedAnswer> remembered;
+std::unordered_set<size_t> taken;  // keys (hashed) whose answers were taken: notes of them are late
+uint64_t surveySequence;           // 0 when no survey runs
+int aheadCount;
+int allowedWorkers = 1;
+
+void prefetchJob(const ContainedJob* job);
+
+int workersAllowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int count = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return std::max(1, std::min(count, kWorkersMax));
+}
+
+std::string currentDirectoryText() {
+  char here[CONTAINED_DIRECTORY_SIZE];
+  return getcwd(here, sizeof here) ? std::string(here) : std::string();
+}
+
+// What makes two jobs the same: task, directory, file (its path and identity) and request.
+std::string keyOf(int task, const std::string& directory, const char* path, const FileIdentity* identity,
+                  const std::string& request) {
+  std::string key(reinterpret_cast<const char*>(&task), sizeof task);
+  key += directory;
+  key.push_back('\0');
+  key += path ? path : "";
+  key.push_back('\0');
+  if (identity) key.append(reinterpret_cast<const char*>(identity), sizeof *identity);
+  key.push_back('\0');
+  return key + request;
+}
+
+size_t hashOf(const std::string& key) { return std::hash<std::string>()(key); }
+
+void writeOut(const std::string& out, const std::string& err) {
+  if (!out.empty()) {
+    fwrite(out.data(), 1, out.size(), stdout);
+    fflush(stdout);
+  }
+  if (!err.empty()) {
+    fwrite(err.data(), 1, err.size(), stderr);
+    fflush(stderr);
+  }
+}
+
+// Forgets an entry and what it holds.
+void eraseEntry(uint64_t sequence) {
+  auto found = entries.find(sequence);
+  if (found == entries.end()) return;
+  Entry& entry = found->second;
+  if (entry.ahead) --aheadCount;
+  if (!entry.key.empty()) byKey.erase(entry.key);
+  releaseFileBytes(&entry.file);
+  releaseContainedAnswer(&entry.answer);
+  entries.erase(found);
+}
+
+// The entry has its answer (outcome set, reply filled by the caller).
+void finish(uint64_t sequence, ContainedOutcome outcome) {
+  auto found = entries.find(sequence);
+  if (found == entries.end()) return;
+  Entry& entry = found->second;
+  entry.state = ENTRY_ANSWERED;
+  entry.answer.outcome = outcome;
+  if (outcome != CONTAINED_DONE) {
+    entry.answer.reply.clear();
+    if (entry.answer.dataFd >= 0) close(entry.answer.dataFd);
+    entry.answer.dataFd = -1;
+    entry.answer.dataBytes = 0;
+  }
+  if (entry.survey || entry.dropped) {
+    if (sequence == surveySequence) surveySequence = 0;
+    eraseEntry(sequence);
+  }
+}
+
+// A worker that is gone: the job it ran gets `outcome`, the ones waiting behind it go back to
+// the head of the queue.
+void workerGone(size_t index, ContainedOutcome outcome) {
+  Worker w = workers[index];
+  workers.erase(workers.begin() + (long)index);
+  close(w.channel);
+  if (w.pidfd >= 0) close(w.pidfd);
+  for (size_t i = w.orders.size(); i > 0; --i) {
+    const uint64_t sequence = w.orders[i - 1];
+    auto found = entries.find(sequence);
+    if (found == entries.end()) continue;
+    if (i == 1 && w.started) {
+      finish(sequence, outcome);
+    } else if (found->second.survey || found->second.dropped ||
+               (i == 1 && !w.everStarted && ++found->second.lostWorkers >= kLostWorkersMax)) {
+      finish(sequence, CONTAINED_CRASHED);
+    } else {
+      found->second.state = ENTRY_QUEUED;
+      queue.push_front(sequence);
+    }
+  }
+}
+
+void killWorker(size_t index, ContainedOutcome outcome) {
+  const Worker& w = workers[index];
+  // By its pidfd where there is one: its process id may be another's once it is gone.
+  if (w.pidfd >= 0) syscall(SYS_pidfd_send_signal, w.pidfd, SIGKILL, nullptr, 0);
+  else kill(w.pid, SIGKILL);
+  workerGone(index, outcome);
+}
+
+bool startWorker(bool survey) {
+  if (control < 0) return false;
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+  StartOrder order = {CONTAINED_MAGIC, 0};
+  const bool sent = sendRecord(control, &order, sizeof order, pair[1], -1);
+  close(pair[1]);
+  StartReport report;
+  int pidfd = -1, extra = -1;
+  const int got = sent ? receiveRecord(control, &report, sizeof report, &pidfd, &extra, true) : 0;
+  if (extra >= 0) close(extra);
+  if (got != 1 || report.magic != CONTAINED_MAGIC || report.pid <= 0) {
+    if (got == 0) {
+      close(control);
+      control = -1;
+      broken = true;
+    }
+    if (pidfd >= 0) close(pidfd);
+    close(pair[0]);
+    return false;
+  }
+  Worker w;
+  w.pid = report.pid;
+  w.pidfd = pidfd;
+  w.channel = pair[0];
+  w.survey = survey;
+  workers.push_back(w);
+  return true;
+}
+
+bool readReports(size_t index);
+
+struct RequestBytes {
+  const std::string* text;
+};
+
+void copyRequest(void* context, char* to) {
+  const std::string* text = static_cast<const RequestBytes*>(context)->text;
+  memcpy(to, text->data(), text->size());
+}
+
+// Sends the entry to the worker; false when the worker is gone (it is taken away then).
+bool sendOrder(size_t index, uint64_t sequence) {
+  Entry& entry = entries[sequence];
+  const ContainedTaskEntry* task = containedTaskAt((uint32_t)entry.task);
+  WorkOrder order;
+  memset(&order, 0, sizeof order);
+  order.magic = CONTAINED_MAGIC;
+  order.task = (uint32_t)entry.task;
+  order.sequence = sequence;
+  order.requestBytes = entry.request.size();
+  order.hasFile = entry.file.fd >= 0;
+  order.fileBytes = entry.file.size;
+  order.survey = entry.survey;
+  order.milliseconds = task->limits.milliseconds;
+  order.memoryBytes = task->limits.memoryBytes * CONTAINED_MEMORY_FACTOR;
+  if (entry.directory.size() >= sizeof order.directory) {
+    finish(sequence, CONTAINED_NOT_STARTED);
+    return true;
+  }
+  memcpy(order.directory, entry.directory.data(), entry.directory.size());
+  RequestBytes request = {&entry.request};
+  const int requestFd = sealedMemoryOf(entry.request.size(), copyRequest, &request);
+  if (requestFd < 0) {
+    finish(sequence, CONTAINED_NOT_STARTED);
+    return true;
+  }
+  Worker& w = workers[index];
+  const bool sent = sendRecord(w.channel, &order, sizeof order, requestFd, entry.file.fd);
+  close(requestFd);
+  entry.state = ENTRY_SENT;
+  w.orders.push_back(sequence);
+  // Gone: what it said before it went (an answer, its memory limit) is taken first.
+  if (!sent && readReports(index)) killWorker(index, CONTAINED_CRASHED);
+  return sent;
+}
+
+// Hands queued jobs to workers: an idle one first, a new one while there may be more, else
+// one that holds fewer orders than it may.
+void dispatch() {
+  while (!queue.empty()) {
+    const uint64_t sequence = queue.front();
+    auto found = entries.find(sequence);
+    if (found == entries.end() || found->second.state != ENTRY_QUEUED) {
+      queue.pop_front();
+      continue;
+    }
+    int chosen = -1;
+    int decoders = 0;
+    for (size_t i = 0; i < workers.size(); ++i) {
+      if (workers[i].survey) continue;
+      ++decoders;
+      if (workers[i].orders.empty()) {
+        chosen = (int)i;
+        break;
+      }
+    }
+    if (chosen < 0 && decoders < allowedWorkers && startWorker(false)) chosen = (int)workers.size() - 1;
+    for (size_t i = 0; chosen < 0 && i < workers.size(); ++i)
+      if (!workers[i].survey && workers[i].orders.size() < kDepth) chosen = (int)i;
+    if (chosen < 0) return;
+    queue.pop_front();
+    sendOrder((size_t)chosen, sequence);
+  }
+}
+
+// Parses a survey's note and hands its job over ahead of need.
+void takeNote(int fd, uint64_t size) {
+  if (fd < 0 || !isSealedMemory(fd, size) || size == 0 || size > (64u << 20)) return;
+  void* mapping = mmap(nullptr, (size_t)size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapping == MAP_FAILED) return;
+  const char* at = static_cast<const char*>(mapping);
+  const char* end = at + size;
+  auto word = [&](uint64_t* value) {
+    if ((size_t)(end - at) < sizeof *value) return false;
+    memcpy(value, at, sizeof *value);
+    at += sizeof *value;
+    return true;
+  };
+  auto text = [&](std::string* value) {
+    uint64_t length;
+    if (!word(&length) || length > (uint64_t)(end - at)) return false;
+    value->assign(at, (size_t)length);
+    at += length;
+    return true;
+  };
+  uint64_t task, fileMax;
+  std::string directory, path, request;
+  if (word(&task) && word(&fileMax) && text(&directory) && text(&path) && text(&request) && at == end &&
+      containedTaskAt((uint32_t)task) && path.find('\0') == std::string::npos) {
+    ContainedJob job;
+    job.task = (int)task;
+    job.request = std::move(request);
+    job.filePath = path.empty() ? nullptr : path.c_str();
+    job.fileMaxBytes = fileMax;
+    job.directory = directory;
+    prefetchJob(&job);
+  }
+  munmap(mapping, (size_t)size);
+}
+
+// Takes the reply of an answer from its shared memory: false when it is not as announced.
+bool takeAnswer(Entry* entry, const WorkReport& report, int replyFd, int dataFd) {
+  const uint64_t total = report.replyBytes + report.outBytes + report.errBytes;
+  if (report.replyBytes > total || !isSealedMemory(replyFd, total)) return false;
+  if (dataFd >= 0 && !isSealedMemory(dataFd, report.dataBytes)) return false;
+  if (total > 0) {
+    void* mapping = mmap(nullptr, (size_t)total, PROT_READ, MAP_PRIVATE, replyFd, 0);
+    if (mapping == MAP_FAILED) return false;
+    const char* at = static_cast<const char*>(mapping);
+    entry->answer.reply.assign(at, (size_t)report.replyBytes);
+    entry->answer.printedOut.assign(at + report.replyBytes, (size_t)std::min(report.outBytes, kPrintedMax));
+    entry->answer.printedErr.assign(at + report.replyBytes + report.outBytes, (size_t)std::min(report.errBytes, kPrintedMax));
+    munmap(mapping, (size_t)total);
+  }
+  return true;
+}
+
+// Reads what a worker reported; false when it was taken away.
+bool readReports(size_t index) {
+  for (;;) {
+    Worker& w = workers[index];
+    WorkReport report;
+    int first, second;
+    const int got = receiveRecord(w.channel, &report, sizeof report, &first, &second, false);
+    if (got == -1) return true;
+    if (got == 0) {
+      workerGone(index, CONTAINED_CRASHED);
+      return false;
+    }
+    const bool ours = got == 1 && report.magic == CONTAINED_MAGIC && !w.orders.empty() &&
+                      report.sequence == w.orders.front() && entries.count(report.sequence);
+    if (ours && report.kind == REPORT_NOTE && w.survey) {
+      takeNote(first, report.replyBytes);
+      if (first >= 0) close(first);
+      if (second >= 0) close(second);
+      if (aheadCount >= kAheadMax) return true;
+      continue;
+    }
+    if (ours && report.kind == REPORT_STARTED && !w.started) {
+      const ContainedTaskEntry* task = containedTaskAt((uint32_t)entries[report.sequence].task);
+      w.started = w.everStarted = true;
+      w.baseResident = report.residentBytes;
+      w.deadlineMs = std::min(report.startedMs, monotonicMs()) + task->limits.milliseconds;
+      w.memoryLimit = task->limits.memoryBytes * CONTAINED_MEMORY_FACTOR;
+      continue;
+    }
+    if (ours && w.started && (report.kind == REPORT_OUT_OF_MEMORY || report.kind == REPORT_OUT_OF_TIME)) {
+      killWorker(index, report.kind == REPORT_OUT_OF_MEMORY ? CONTAINED_OUT_OF_MEMORY : CONTAINED_TIMED_OUT);
+      return false;
+    }
+    if (ours && w.started && report.kind == REPORT_ANSWER) {
+      const uint64_t sequence = report.sequence;
+      Entry& entry = entries[sequence];
+      const ContainedTaskEntry* task = containedTaskAt((uint32_t)entry.task);
+      if (report.replyBytes > task->limits.replyBytes) {
+        if (first >= 0) close(first);
+        if (second >= 0) close(second);
+        killWorker(index, CONTAINED_REPLY_TOO_LARGE);
+        return false;
+      }
+      const bool whole = takeAnswer(&entry, report, first, second);
+      if (first >= 0) close(first);
+      if (whole && second >= 0) {
+        entry.answer.dataFd = second;
+        entry.answer.dataBytes = report.dataBytes;
+      } else if (second >= 0) {
+        close(second);
+      }
+      if (!whole) {
+        killWorker(index, CONTAINED_CRASHED);
+        return false;
+      }
+      w.orders.pop_front();
+      w.started = false;
+      finish(sequence, CONTAINED_DONE);
+      if (w.survey) {
+        killWorker(index, CONTAINED_DONE);  // done with: what it loaded goes with it
+        return false;
+      }
+      continue;
+    }
+    // Anything else is not what a worker says.
+    if (first >= 0) close(first);
+    if (second >= 0) close(second);
+    killWorker(index, CONTAINED_CRASHED);
+    return false;
+  }
+}
+
+// Kills workers past their job's time or memory.
+void watchLimits() {
+  const uint64_t now = monotonicMs();
+  for (size_t i = workers.size(); i > 0; --i) {
+    const Worker& w = workers[i - 1];
+    if (!w.started) continue;
+    uint64_t size, resident;
+    if (now >= w.deadlineMs) killWorker(i - 1, CONTAINED_TIMED_OUT);
+    else if (processMemory(w.pid, &size, &resident) && resident > w.baseResident + w.memoryLimit)
+      killWorker(i - 1, CONTAINED_OUT_OF_MEMORY);
+  }
+}
+
+// Hands jobs out, waits at most `waitMs` for reports and takes them, and watches the limits.
+void step(int waitMs) {
+  dispatch();
+  std::vector<pollfd> watched;
+  uint64_t now = monotonicMs();
+  for (const Worker& w : workers) {
+    const bool listen = !w.survey || aheadCount < kAheadMax;
+    watched.push_back({w.channel, (short)(listen ? POLLIN : 0), 0});
+    if (w.started) {
+      waitMs = std::min(waitMs, kWatchIntervalMs);
+      if (w.deadlineMs > now) waitMs = std::min<uint64_t>((uint64_t)waitMs, w.deadlineMs - now);
+      else waitMs = 0;
+    }
+  }
+  if (poll(watched.data(), watched.size(), waitMs) > 0) {
+    // From the last, so that a worker taken away leaves the earlier indexes as they were.
+    for (size_t i = watched.size(); i > 0; --i) {
+      if (!watched[i - 1].revents || i - 1 >= workers.size() || workers[i - 1].channel != watched[i - 1].fd) continue;
+      const bool listen = watched[i - 1].events != 0;
+      if (listen) readReports(i - 1);
+      else if (watched[i - 1].revents & (POLLHUP | POLLERR)) workerGone(i - 1, CONTAINED_CRASHED);
+    }
+  }
+  watchLimits();
+}
+
+// An entry for `job`, its file read (and screened) now; 0 when there is nothing to hand over,
+// with the reason in `answer`.
+uint64_t newEntry(const ContainedJob* job, const std::string& directory, ContainedAnswer* answer) {
+  const ContainedTaskEntry* task = containedTaskAt((uint32_t)job->task);
+  Entry entry;
+  entry.task = job->task;
+  entry.directory = directory;
+  entry.request = job->request;
+  if (job->ownBytes && job->ownBytes->fd >= 0) {
+    entry.file = *job->ownBytes;
+    entry.file.fd = fcntl(job->ownBytes->fd, F_DUPFD_CLOEXEC, 0);
+  } else if (job->filePath) {
+    answer->fileRead = readFileBytes(job->filePath, job->fileMaxBytes, &entry.file);
+    if (answer->fileRead != PLAIN_FILE_READ) return 0;
+    entry.key = keyOf(job->task, directory, job->filePath, &entry.file.identity, job->request);
+  } else {
+    entry.key = keyOf(job->task, directory, nullptr, nullptr, job->request);
+  }
+  const uint64_t sequence = nextSequence++;
+  if (task->screen) {
+    char* file = mapFileBytes(&entry.file);
+    const bool takes = task->screen(entry.request.data(), entry.request.size(), file, file ? (size_t)entry.file.size : 0);
+    unmapFileBytes(file, entry.file.size);
+    if (!takes) entry.state = ENTRY_ANSWERED, entry.answer.outcome = CONTAINED_REFUSED;
+  }
+  if (!entry.key.empty()) byKey[entry.key] = sequence;
+  const bool queued = entry.state == ENTRY_QUEUED;
+  entries[sequence] = std::move(entry);
+  if (queued) queue.push_back(sequence);
+  return sequence;
+}
+
+// The key of `job` for its file as it is on disk now; with `failure`, its failure key.
+std::string keyNow(const ContainedJob* job, const std::string& directory, bool failure) {
+  if (job->ownBytes) return std::string();
+  FileIdentity identity;
+  if (job->filePath && !fileIdentityAt(job->filePath, &identity)) return std::string();
+  const std::string& request = failure && !job->failureKey.empty() ? job->failureKey : job->request;
+  return keyOf(job->task, directory, job->filePath, job->filePath ? &identity : nullptr, request);
+}
+
+void copyRemembered(const ContainedAnswer& from, ContainedAnswer* to) {
+  to->outcome = from.outcome;
+  to->reply = from.reply;
+  to->fileRead = from.fileRead;
+  to->printedOut = from.printedOut;
+  to->printedErr = from.printedErr;
+}
+
+void prefetchJob(const ContainedJob* job) {
+  if (job->task < 0 || !containedTaskAt((uint32_t)job->task) || job->ownBytes) return;
+  const std::string directory = job->directory.empty() ? currentDirectoryText() : job->directory;
+  const std::string key = keyNow(job, directory, false);
+  if (key.empty() || remembered.count(keyNow(job, directory, true)) || byKey.count(key) || taken.count(hashOf(key)))
+    return;
+  ContainedAnswer ignored;
+  const uint64_t sequence = newEntry(job, directory, &ignored);
+  if (sequence == 0) return;
+  entries[sequence].ahead = true;
+  ++aheadCount;
+}
+
+}  // namespace
+
+ContainedJob containedFileJob(int task, const void* header, size_t headerSize, const char* path, uint64_t maxBytes) {
+  ContainedJob job;
+  job.task = task;
+  job.request.assign(static_cast<const char*>(header), headerSize);
+  job.request += path;
+  job.filePath = path;
+  job.fileMaxBytes = maxBytes;
+  return job;
+}
+
+void startContainedService() {
+  if (control >= 0 || broken || insideContainedWorker()) return;
+  // What the program has not written yet must not be written again by the starter.
+  fflush(stdout);
+  fflush(stderr);
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+    broken = true;
+    return;
+  }
+  const pid_t program = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pair[0]);
+    runContainedStarter(pair[1], program);
+  }
+  close(pair[1]);
+  if (pid < 0) {
+    close(pair[0]);
+    broken = true;
+    return;
+  }
+  control = pair[0];
+  starterPid = pid;
+  allowedWorkers = workersAllowed();
+}
+
+void runContainedJob(const ContainedJob* job, ContainedAnswer* answer) {
+  releaseContainedAnswer(answer);
+  *answer = ContainedAnswer();
+  if (insideContainedWorker()) {
+    noteContainedJob(job);
+    return;
+  }
+  if (job->task < 0 || !containedTaskAt((uint32_t)job->task)) return;
+  startContainedService();
+  const std::string directory = job->directory.empty() ? currentDirectoryText() : job->directory;
+  const std::string key = keyNow(job, directory, false);
+  auto memory = key.empty() ? remembered.end() : remembered.find(keyNow(job, directory, true));
+  if (memory != remembered.end()) {
+    copyRemembered(memory->second, answer);
+    writeOut(answer->printedOut, answer->printedErr);
+    return;
+  }
+  auto known = key.empty() ? byKey.end() : byKey.find(key);
+  uint64_t sequence = known != byKey.end() ? known->second : newEntry(job, directory, answer);
+  if (sequence == 0) return;
+  // Waited for now: ahead of every job handed over for later.
+  auto queued = std::find(queue.begin(), queue.end(), sequence);
+  if (queued != queue.end()) {
+    queue.erase(queued);
+    queue.push_front(sequence);
+  }
+  while (entries[sequence].state != ENTRY_ANSWERED) {
+    if (broken && workers.empty()) {
+      finish(sequence, CONTAINED_NOT_STARTED);
+      break;
+    }
+    step(50);
+  }
+  Entry& entry = entries[sequence];
+  *answer = entry.answer;
+  answer->file = entry.file;
+  entry.answer = ContainedAnswer();
+  entry.file = noFileBytes();
+  if (!entry.key.empty()) taken.insert(hashOf(entry.key));
+  eraseEntry(sequence);
+  writeOut(answer->printedOut, answer->printedErr);
+}
+
+void prefetchContainedJob(const ContainedJob* job) {
+  if (insideContainedWorker()) {
+    noteContainedJob(job);
+    return;
+  }
+  startContainedService();
+  prefetchJob(job);
+}
+
+void rememberContainedAnswer(const ContainedJob* job, const ContainedAnswer* answer) {
+  if (insideContainedWorker() || job->ownBytes) return;
+  const std::string directory = job->directory.empty() ? currentDirectoryText() : job->directory;
+  std::string key;
+  const std::string& failureKey = job->failureKey.empty() ? job->request : job->failureKey;
+  if (answer->file.fd >= 0) key = keyOf(job->task, directory, job->filePath, &answer->file.identity, failureKey);
+  else key = keyNow(job, directory, true);
+  if (key.empty()) return;
+  if (remembered.size() >= kRememberedMax) remembered.clear();
+  ContainedAnswer kept;
+  copyRemembered(*answer, &kept);
+  remembered[key] = kept;
+}
+
+void releaseContainedAnswer(ContainedAnswer* answer) {
+  if (answer->dataFd >= 0) close(answer->dataFd);
+  answer->dataFd = -1;
+  answer->dataBytes = 0;
+  releaseFileBytes(&answer->file);
+}
+
+bool startContainedSurvey(const ContainedJob* job) {
+  if (insideContainedWorker() || job->task < 0 || !containedTaskAt((uint32_t)job->task)) return false;
+  endContainedSurvey();
+  startContainedService();
+  if (allowedWorkers < 2 || !startWorker(true)) return false;
+  Entry entry;
+  entry.task = job->task;
+  entry.directory = job->directory.empty() ? currentDirectoryText() : job->directory;
+  entry.request = job->request;
+  entry.survey = true;
+  entry.state = ENTRY_QUEUED;
+  const uint64_t sequence = nextSequence++;
+  entries[sequence] = std::move(entry);
+  surveySequence = sequence;
+  sendOrder(workers.size() - 1, sequence);
+  return true;
+}
+
+void endContainedSurvey() {
+  for (size_t i = workers.size(); i > 0; --i)
+    if (workers[i - 1].survey) killWorker(i - 1, CONTAINED_CRASHED);
+  surveySequence = 0;
+  std::vector<uint64_t> ahead;
+  for (auto& e : entries)
+    if (e.second.ahead) ahead.push_back(e.first);
+  for (uint64_t sequence : ahead) {
+    Entry& entry = entries[sequence];
+    if (entry.state == ENTRY_SENT) {
+      // On its way: dropped when it comes.
+      entry.dropped = true;
+      entry.ahead = false;
+      --aheadCount;
+      if (!entry.key.empty()) byKey.erase(entry.key);
+      entry.key.clear();
+    } else {
+      eraseEntry(sequence);
+    }
+  }
+  taken.clear();
+}
+
+const char* containedOutcomeText(ContainedOutcome outcome) {
+  switch (outcome) {
+    case CONTAINED_DONE: return "finished";
+    case CONTAINED_CRASHED: return "crashed";
+    case CONTAINED_TIMED_OUT: return "ran out of time";
+    case CONTAINED_OUT_OF_MEMORY: return "ran out of memory";
+    case CONTAINED_REPLY_TOO_LARGE: return "answered with more than it may";
+    case CONTAINED_NOT_STARTED: return "could not be started";
+    case CONTAINED_REFUSED: return "was not given the file";
+  }
+  return "failed";
+}
+
+int containedProcesses(int* pids, int size) {
+  int count = 0;
+  if (starterPid > 0 && count < size) pids[count++] = starterPid;
+  for (const Worker& w : workers)
+    if (count < size) pids[count++] = w.pid;
+  return count;
+}

@@ -1,0 +1,373 @@
+// Jobs run by the contained service's workers: what a crash, a hang, a runaway allocation or an
+// oversized answer becomes, that answers come back whole, that workers are reused, run side by
+// side and are replaced, that a user's file is read once and handed over as it was read, that
+// remembered failures need no worker, that jobs handed over ahead (by the program or by a
+// survey) are taken later, and that what tasks print comes out in the program's order.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/contained_service.h"
+#include "support/test_paths.h"
+
+namespace {
+
+const ContainmentLimits kLimits = {3000, 64u << 20, 1u << 20};
+const ContainmentLimits kShortLimits = {300, 64u << 20, 1u << 20};
+
+int programValue = 1;
+
+void answer(const ContainedInput*, ContainedOutput* output) {
+  programValue = 2;  // the worker's own copy
+  output->reply.assign("the answer\0with a zero byte", 27);
+}
+void answerNothing(const ContainedInput*, ContainedOutput*) {}
+// The worker's process id, and the request after it.
+void answerPid(const ContainedInput* input, ContainedOutput* output) {
+  output->reply = std::to_string(getpid()) + " " + std::string(input->request, input->requestSize);
+}
+void crash(const ContainedInput*, ContainedOutput*) {
+  volatile int* nowhere = nullptr;
+  *nowhere = 1;
+}
+void abortNow(const ContainedInput*, ContainedOutput*) { abort(); }
+void throwSomething(const ContainedInput*, ContainedOutput*) { throw 42; }
+void leaveWithoutAnswer(const ContainedInput*, ContainedOutput* output) {
+  output->reply.assign("never sent");
+  _exit(0);
+}
+void spin(const ContainedInput*, ContainedOutput*) {
+  for (volatile unsigned long i = 0;; ++i) {
+  }
+}
+void sleepForever(const ContainedInput*, ContainedOutput*) {
+  for (;;) pause();
+}
+// Small blocks, each used, as a compiler's pools grow.
+void allocateWithoutEnd(const ContainedInput*, ContainedOutput*) {
+  std::vector<char*> blocks;
+  for (;;) {
+    char* block = new char[1 << 20];
+    memset(block, 1, 1 << 20);
+    blocks.push_back(block);
+  }
+}
+void allocateOneHugeBlock(const ContainedInput*, ContainedOutput* output) {
+  char* block = new char[(size_t)8 << 30];
+  block[0] = 1;
+  output->reply.assign(block, 1);
+}
+void answerTooMuch(const ContainedInput*, ContainedOutput* output) { output->reply.assign((2u << 20), 'x'); }
+// Memory reserved by the program before the service started and only used in the worker:
+// the address space does not grow, only what is resident (as with a sanitizer's allocator,
+// which reserves up front).
+char* reserved;
+void fillReservedMemory(const ContainedInput*, ContainedOutput*) { memset(reserved, 1, (size_t)1 << 30); }
+// Sleeps for the milliseconds its request names.
+void sleepAWhile(const ContainedInput* input, ContainedOutput* output) {
+  usleep(1000 * atoi(std::string(input->request, input->requestSize).c_str()));
+  output->reply = "slept";
+}
+void printSomething(const ContainedInput* input, ContainedOutput* output) {
+  printf("%.*s ", (int)input->requestSize, input->request);
+  fprintf(stderr, "to stderr ");
+  output->reply = "printed";
+}
+// The file's bytes as the task was given them.
+void answerFile(const ContainedInput* input, ContainedOutput* output) {
+  output->reply.assign(input->file ? input->file : "", input->fileSize);
+}
+// Adds a line to the file its request names, as a trace of each run.
+void mark(const ContainedInput* input, ContainedOutput* output) {
+  std::ofstream(std::string(input->request, input->requestSize), std::ios::app) << "run\n";
+  output->reply = "marked";
+}
+void markAndCrash(const ContainedInput* input, ContainedOutput* output) {
+  mark(input, output);
+  crash(input, output);
+}
+std::string markerPath;
+const int markTask = registerContainedTask(mark, kLimits);
+const int markAndCrashTask = registerContainedTask(markAndCrash, kLimits);
+// A survey: the three marking jobs, as the program will ask for them.
+void surveyMarks(const ContainedInput*, ContainedOutput*) {
+  for (int i = 0; i < 3; ++i) {
+    ContainedJob job;
+    job.task = markTask;
+    job.request = markerPath + std::to_string(i);
+    ContainedAnswer ignored;
+    runContainedJob(&job, &ignored);
+  }
+}
+
+const int answerTask = registerContainedTask(answer, kLimits);
+const int nothingTask = registerContainedTask(answerNothing, kLimits);
+const int pidTask = registerContainedTask(answerPid, kLimits);
+const int crashTask = registerContainedTask(crash, kLimits);
+const int abortTask = registerContainedTask(abortNow, kLimits);
+const int throwTask = registerContainedTask(throwSomething, kLimits);
+const int leaveTask = registerContainedTask(leaveWithoutAnswer, kLimits);
+const int spinTask = registerContainedTask(spin, kShortLimits);
+const int sleepForeverTask = registerContainedTask(sleepForever, kShortLimits);
+const int allocateTask = registerContainedTask(allocateWithoutEnd, kLimits);
+const int hugeTask = registerContainedTask(allocateOneHugeBlock, kLimits);
+const int tooMuchTask = registerContainedTask(answerTooMuch, kLimits);
+const int fillTask = registerContainedTask(fillReservedMemory, kLimits);
+const int sleepTask = registerContainedTask(sleepAWhile, kLimits);
+const int printTask = registerContainedTask(printSomething, kLimits);
+const int fileTask = registerContainedTask(answerFile, kLimits);
+const int surveyTask = registerContainedTask(surveyMarks, kLimits);
+
+ContainedAnswer run(int task, const std::string& request = "", const char* file = nullptr) {
+  ContainedJob job;
+  job.task = task;
+  job.request = request;
+  job.filePath = file;
+  job.fileMaxBytes = 1000;
+  ContainedAnswer answer;
+  runContainedJob(&job, &answer);
+  return answer;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int processCount() {
+  int pids[64];
+  return containedProcesses(pids, 64);
+}
+
+TEST(ContainedService, EachWayAJobEndsHasItsOutcomeAndTheNextJobIsAnswered) {
+  const struct {
+    const char* what;
+    int task;
+    ContainedOutcome expected;
+  } cases[] = {
+      {"crash", crashTask, CONTAINED_CRASHED},
+      {"abort", abortTask, CONTAINED_CRASHED},
+      {"exception", throwTask, CONTAINED_CRASHED},
+      {"exit without the answer", leaveTask, CONTAINED_CRASHED},
+      {"endless loop", spinTask, CONTAINED_TIMED_OUT},
+      {"endless sleep", sleepForeverTask, CONTAINED_TIMED_OUT},
+      {"allocations without end", allocateTask, CONTAINED_OUT_OF_MEMORY},
+      {"one huge allocation", hugeTask, CONTAINED_OUT_OF_MEMORY},
+      {"answer beyond the limit", tooMuchTask, CONTAINED_REPLY_TOO_LARGE},
+  };
+  for (const auto& c : cases) {
+    const ContainedAnswer before = run(pidTask);
+    ASSERT_EQ(before.outcome, CONTAINED_DONE) << c.what;
+    const ContainedAnswer failed = run(c.task);
+    EXPECT_EQ(failed.outcome, c.expected) << c.what;
+    EXPECT_EQ(failed.reply, "") << c.what;
+    // A new worker answers the next job in place of the one that failed.
+    const ContainedAnswer after = run(pidTask);
+    ASSERT_EQ(after.outcome, CONTAINED_DONE) << c.what;
+    EXPECT_NE(after.reply, before.reply) << c.what;
+  }
+}
+
+TEST(ContainedService, AResidentSizeBeyondTheLimitIsOutOfMemory) {
+  // Reserved before the service starts, so that the workers have it too.
+  void* memory = mmap(nullptr, (size_t)1 << 30, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  reserved = static_cast<char*>(memory);
+  startContainedService();
+  EXPECT_EQ(run(fillTask).outcome, CONTAINED_OUT_OF_MEMORY);
+  munmap(memory, (size_t)1 << 30);
+}
+
+TEST(ContainedService, AnswersComeBackWholeAndTheProgramKeepsItsState) {
+  ContainedAnswer a = run(answerTask);
+  EXPECT_EQ(a.outcome, CONTAINED_DONE);
+  EXPECT_EQ(a.reply, std::string("the answer\0with a zero byte", 27));
+  EXPECT_EQ(programValue, 1);
+  a = run(nothingTask);
+  EXPECT_EQ(a.outcome, CONTAINED_DONE);
+  EXPECT_EQ(a.reply, "");
+}
+
+TEST(ContainedService, WorkersAreReusedAndRunSideBySide) {
+  // One after the other: one worker does them all.
+  const int first = atoi(run(pidTask, "a").reply.c_str());
+  for (const char* request : {"b", "c", "d"}) EXPECT_EQ(atoi(run(pidTask, request).reply.c_str()), first);
+  EXPECT_EQ(processCount(), 2);  // the starter and one worker
+
+  // Handed over ahead, four jobs of 400 ms each run at once when there are processors for them.
+  cpu_set_t set;
+  sched_getaffinity(0, sizeof set, &set);
+  if (CPU_COUNT(&set) < 4) GTEST_SKIP() << "fewer than four processors";
+  const auto start = std::chrono::steady_clock::now();
+  for (const char* request : {"400", "0400", "00400", "000400"}) {
+    ContainedJob job;
+    job.task = sleepTask;
+    job.request = request;
+    prefetchContainedJob(&job);
+  }
+  for (const char* request : {"000400", "00400", "0400", "400"}) EXPECT_EQ(run(sleepTask, request).reply, "slept");
+  EXPECT_LT(secondsSince(start), 1.2);
+  EXPECT_GE(processCount(), 5);
+}
+
+void onAlarm(int) {}
+
+TEST(ContainedService, SignalsToTheProgramChangeNothing) {
+  struct sigaction alarmAction, oldAlarm;
+  memset(&alarmAction, 0, sizeof alarmAction);
+  alarmAction.sa_handler = onAlarm;  // no SA_RESTART: waits are interrupted
+  sigaction(SIGALRM, &alarmAction, &oldAlarm);
+  itimerval every10ms = {{0, 10000}, {0, 10000}};
+  setitimer(ITIMER_REAL, &every10ms, nullptr);
+  EXPECT_EQ(run(sleepTask, "200").reply, "slept");
+  itimerval off = {};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &oldAlarm, nullptr);
+
+  // A program that lets its children go unwaited still gets its answers.
+  struct sigaction ignore, oldChild;
+  memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGCHLD, &ignore, &oldChild);
+  EXPECT_EQ(run(answerTask).outcome, CONTAINED_DONE);
+  EXPECT_EQ(run(crashTask).outcome, CONTAINED_CRASHED);
+  EXPECT_EQ(run(answerTask).outcome, CONTAINED_DONE);
+  sigaction(SIGCHLD, &oldChild, nullptr);
+}
+
+// Standard output going to a file, fully buffered as it is when piped: what the program wrote
+// before comes out once, and what each task printed comes out when its answer is taken, in the
+// order the program takes them, whatever order they ran in.
+TEST(ContainedService, WhatTasksPrintComesOutWhenTheirAnswersAreTaken) {
+  const std::string dir = scratchDirectory("contained_service_print");
+  startContainedService();
+  fflush(stdout);
+  fflush(stderr);
+  int savedOut = dup(1), savedErr = dup(2);
+  int out = open((dir + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = open((dir + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(out, 0);
+  ASSERT_GE(err, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  close(out);
+  close(err);
+  printf("program ");
+  for (const char* request : {"first", "second"}) {
+    ContainedJob job;
+    job.task = printTask;
+    job.request = request;
+    prefetchContainedJob(&job);
+  }
+  usleep(200000);  // both have run by now
+  printf("before ");
+  const ContainedAnswer second = run(printTask, "second");
+  const ContainedAnswer first = run(printTask, "first");
+  printf("after");
+  fflush(stdout);
+  dup2(savedOut, 1);
+  dup2(savedErr, 2);
+  close(savedOut);
+  close(savedErr);
+  EXPECT_EQ(first.reply, "printed");
+  EXPECT_EQ(second.reply, "printed");
+  EXPECT_EQ(readFile(dir + "/out.txt"), "program before second first after");
+  EXPECT_EQ(readFile(dir + "/err.txt"), "to stderr to stderr ");
+}
+
+TEST(ContainedService, AFileIsReadOnceAndHandedOverAsItWasRead) {
+  const std::string dir = scratchDirectory("contained_service_file");
+  const std::string path = writeTextFile(dir + "/f.bin", std::string("first\0bytes", 11));
+  ContainedAnswer a = run(fileTask, "", path.c_str());
+  EXPECT_EQ(a.fileRead, PLAIN_FILE_READ);
+  EXPECT_EQ(a.reply, std::string("first\0bytes", 11));
+  // The caller has the bytes the worker had, whatever the file holds now.
+  writeTextFile(path, "changed");
+  char* mapped = mapFileBytes(&a.file);
+  ASSERT_NE(mapped, nullptr);
+  EXPECT_EQ(std::string(mapped, a.file.size), std::string("first\0bytes", 11));
+  unmapFileBytes(mapped, a.file.size);
+  releaseContainedAnswer(&a);
+  EXPECT_EQ(run(fileTask, "", path.c_str()).reply, "changed");
+
+  // Nothing is read of what is not a plain file of at most the bound, and no worker is asked.
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = writeTextFile(dir + "/large.bin", std::string(1001, 'x'));
+  const int processes = processCount();
+  const struct {
+    std::string path;
+    PlainFileRead read;
+  } refused[] = {{fifo, PLAIN_FILE_NOT_PLAIN}, {"/dev/zero", PLAIN_FILE_NOT_PLAIN}, {dir, PLAIN_FILE_NOT_PLAIN},
+                 {large, PLAIN_FILE_TOO_LARGE}, {dir + "/missing", PLAIN_FILE_UNREADABLE}};
+  for (const auto& r : refused) {
+    const ContainedAnswer answer = run(fileTask, "", r.path.c_str());
+    EXPECT_EQ(answer.fileRead, r.read) << r.path;
+    EXPECT_EQ(answer.outcome, CONTAINED_NOT_STARTED) << r.path;
+  }
+  EXPECT_EQ(processCount(), processes);
+}
+
+TEST(ContainedService, ARememberedFailureIsGivenAgainWithoutAWorkerUntilTheFileChanges) {
+  const std::string dir = scratchDirectory("contained_service_remembered");
+  const std::string path = writeTextFile(dir + "/f.bin", "bytes");
+  const std::string marker = dir + "/runs";
+  ContainedJob job;
+  job.task = markAndCrashTask;
+  job.request = marker;
+  job.filePath = path.c_str();
+  job.fileMaxBytes = 100;
+  for (int i = 0; i < 3; ++i) {
+    ContainedAnswer answer;
+    runContainedJob(&job, &answer);
+    EXPECT_EQ(answer.outcome, CONTAINED_CRASHED);
+    rememberContainedAnswer(&job, &answer);
+    releaseContainedAnswer(&answer);
+  }
+  EXPECT_EQ(readFile(marker), "run\n");
+  // Written again: another file as far as the service knows, tried anew.
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  writeTextFile(path, "other bytes");
+  ContainedAnswer changed;
+  runContainedJob(&job, &changed);
+  EXPECT_EQ(changed.outcome, CONTAINED_CRASHED);
+  EXPECT_EQ(readFile(marker), "run\nrun\n");
+}
+
+// A survey's jobs run ahead, once: the program's own asking later finds their answers.
+TEST(ContainedService, ASurveysJobsAreHandedOverAheadAndRunOnce) {
+  cpu_set_t set;
+  sched_getaffinity(0, sizeof set, &set);
+  if (CPU_COUNT(&set) < 2) GTEST_SKIP() << "surveys need two processors";
+  const std::string dir = scratchDirectory("contained_service_survey");
+  markerPath = dir + "/marker";
+  ContainedJob survey;
+  survey.task = surveyTask;
+  ASSERT_TRUE(startContainedSurvey(&survey));
+  // While the program waits for work of its own, the survey's jobs are handed out.
+  EXPECT_EQ(run(sleepTask, "500").reply, "slept");
+  for (int i = 0; i < 3; ++i) {
+    for (int wait = 0; wait < 300 && readFile(markerPath + std::to_string(i)).empty(); ++wait) usleep(10000);
+    EXPECT_EQ(readFile(markerPath + std::to_string(i)), "run\n") << i << " did not run ahead";
+  }
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(run(markTask, markerPath + std::to_string(i)).reply, "marked");
+    EXPECT_EQ(readFile(markerPath + std::to_string(i)), "run\n") << i;
+  }
+  endContainedSurvey();
+}
+
+}  // namespace
