@@ -2,10 +2,8 @@
 #include "player/demo_player.h"
 
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "app/engine_singletons.h"
 #include "app/loading_image.h"
@@ -13,6 +11,7 @@
 #include "app/paths.h"
 #include "platform/file_lookup.h"
 #include "player/demo_timeline.h"
+#include "player/demo_warmup.h"
 #include "player/music.h"
 #include "runtime/scene_slots.h"
 #include "scene/scene_handle.h"
@@ -42,7 +41,7 @@ int playDemoFile(const char* path) {
     free(script);
     return -1;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  pauseBeforeTimeline(script);
   runDemoTimeline(script);
   releaseDemo(script);
   free(script);
