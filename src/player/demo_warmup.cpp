@@ -13,7 +13,6 @@
 #include "runtime/objects.h"
 #include "runtime/scene_evaluation.h"
 #include "runtime/scene_slots.h"
-#include "scene/scene_handle.h"
 
 using namespace irr;
 
@@ -37,9 +36,10 @@ bool hasSlot(int32_t slot) { return slot >= 0 && slot < SCENE_SLOT_COUNT && scen
 
 bool validId(int32_t id) { return id >= 0 && id < WARMUP_ID_LIMIT; }
 
-// Puts `to` where `from` stands among its parent's children. The order of that list is the
-// order in which nodes are drawn, so the exchange keeps it; and a particle node left in the
-// scene graph would have its clock started by every frame drawn, hidden or not.
+// Puts `to` where `from` stands among its parent's children, in place: the order of that list
+// is the order in which nodes are drawn. A particle node has to leave the scene graph while the
+// warm-up draws, as every frame drawn, hidden or not, moves its clock on (and the first one
+// only starts it), which would change the particles of its first shown frame.
 void exchangeChild(scene::ISceneNode* parent, scene::ISceneNode* from, scene::ISceneNode* to) {
   auto& children = const_cast<core::list<scene::ISceneNode*>&>(parent->getChildren());
   for (auto it = children.begin(); it != children.end(); ++it) {

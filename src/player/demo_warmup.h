@@ -9,7 +9,7 @@
 // stand-in. Afterwards every slot, light, emitter, the camera and the clear colour are as the
 // load left them, so the timeline's pictures stay the same.
 // Needs: demo_script, runtime scene_slots, scene_evaluation, objects and fx_emitters,
-// engine/particle_stand_in, app frame_render and fades' engine singletons, OpenGL (glFinish).
+// engine/particle_stand_in, app frame_render and engine_singletons, OpenGL (glFinish).
 #pragma once
 
 #include "player/demo_script.h"
