@@ -2,12 +2,10 @@
 #include "packaging/embedded_demo.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <thread>
 
 #include "app/loading_image.h"
 #include "app/messages.h"
@@ -19,6 +17,7 @@
 #include "player/demo_player.h"
 #include "player/demo_script.h"
 #include "player/demo_timeline.h"
+#include "player/demo_warmup.h"
 #include "runtime/scene_slots.h"
 #include "platform/current_directory.h"
 #include "platform/run_directory.h"
@@ -94,7 +93,7 @@ static int playUnpackedDemo(DemoScript* script) {
   }
   returnTo(base);
   hideLoadingImage();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  pauseBeforeTimeline(script);
   runDemoTimeline(script);
   releaseDemo(script);
   releaseEmbeddedSlot(2);  // the music plays from its files until the end

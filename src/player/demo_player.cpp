@@ -1,12 +1,9 @@
 // demo_player: preparation, playing and release of one demo.
 #include "player/demo_player.h"
 
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "app/engine_singletons.h"
 #include "app/engine_start.h"
@@ -16,6 +13,7 @@
 #include "platform/contained_service.h"
 #include "platform/file_lookup.h"
 #include "player/demo_timeline.h"
+#include "player/demo_warmup.h"
 #include "player/music.h"
 #include "runtime/scene_slots.h"
 #include "scene/scene_handle.h"
@@ -63,7 +61,7 @@ int playDemoFile(const char* path) {
     free(script);
     return -1;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  pauseBeforeTimeline(script);
   runDemoTimeline(script);
   releaseDemo(script);
   free(script);
