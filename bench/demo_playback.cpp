@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "demo_fixture.h"
 #include "iff_writer.h"
 #include "null_engine.h"

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "null_engine.h"
-#include "platform/contained_image.h"
+#include "engine/contained_image.h"
 #include "player/demo_player.h"
 
 using namespace irr;

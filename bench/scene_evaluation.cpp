@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "iff_writer.h"
 #include "null_engine.h"
 #include "runtime/scene_evaluation.h"

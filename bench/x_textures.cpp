@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "engine/mesh_file_loading.h"
 #include "null_engine.h"
 #include "platform/contained_service.h"

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || !audioDeviceIsOpen()) return 0;
   const std::string path = directory + "/" + kNames[data[0] % 16];
   writeScratchFile(path, data + 1, size - 1);
-  if (AudioTrack* track = loadAudioTrack(path.c_str())) {
+  char why[AUDIO_TRACK_WHY_SIZE];
+  if (AudioTrack* track = loadAudioTrack(path.c_str(), why, sizeof why)) {
     playAudioTrackOnce(track);
     audioTrackSeconds(track);
     freeAudioTrack(track);

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "engine/cube_texture.h"
 #include "material/cube_map_loader.h"
 #include "null_engine.h"
-#include "platform/contained_image.h"
+#include "engine/contained_image.h"
 #include "runtime/terrain.h"
 #include "scratch_files.h"
 

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "runtime/scene_evaluation.h"
 #include "runtime/scene_slots.h"
 #include "null_engine.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/setup.h"
+#include "screen/setup.h"
 #include "scratch_root.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

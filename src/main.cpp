@@ -1,5 +1,5 @@
 // The process entry: runs the program, then releases the engine device if one was made.
-#include "app/engine_start.h"
+#include "screen/engine_start.h"
 #include "app/program_main.h"
 #include "platform/contained_service.h"
 #include "platform/program_arguments.h"

@@ -1,7 +1,7 @@
 // mode_selection: what the command line asks the program to do, decided without side effects.
 #pragma once
 
-#include "app/viewer_options.h"
+#include "player/viewer_options.h"
 
 enum ProgramTool { TOOL_NONE = 0, TOOL_BINARY = 1, TOOL_DEMOEXE = 2 };
 

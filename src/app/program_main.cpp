@@ -1,10 +1,10 @@
 // program_main: tools, mode selection, setup and the chosen mode.
 #include "app/program_main.h"
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "app/mode_selection.h"
-#include "app/open_file_dialog.h"
-#include "app/setup.h"
+#include "screen/open_file_dialog.h"
+#include "screen/setup.h"
 #include "packaging/embedded_demo.h"
 #include "packaging/packager.h"
 #include "player/demo_player.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 
 using namespace irr;
 using namespace irr::video;

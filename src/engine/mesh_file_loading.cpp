@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/engine_singletons.h"
-#include "app/messages.h"
+#include "common/engine_singletons.h"
+#include "common/messages.h"
 #include "engine/x_mesh_file_loader.h"
 #include "platform/bytes_read_file.h"
 #include "platform/contained_service.h"

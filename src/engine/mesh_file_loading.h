@@ -8,7 +8,7 @@
 // that went well does the program's loader read the very same bytes. A file that failed is
 // remembered for the run.
 // Needs: engine/x_mesh_file_loader (to know its own reader), platform/contained_service,
-// platform/bytes_read_file, app/messages.
+// platform/bytes_read_file, common/messages.
 #pragma once
 
 #include <irrlicht/irrlicht.h>

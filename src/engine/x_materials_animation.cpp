@@ -5,7 +5,7 @@
 // the file writes it, and a folder or device of the name found first is never read.
 #include "engine/x_mesh_file_loader.h"
 #include "platform/file_lookup.h"
-#include "platform/texture_lookup.h"
+#include "engine/texture_lookup.h"
 
 namespace volq {
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/engine_singletons.h"
-#include "app/messages.h"
+#include "common/engine_singletons.h"
+#include "common/messages.h"
 #include "engine/cube_texture.h"
-#include "platform/contained_image.h"
+#include "engine/contained_image.h"
 #include "platform/file_lookup.h"
-#include "platform/texture_lookup.h"
+#include "engine/texture_lookup.h"
 
 using namespace irr;
 

@@ -2,7 +2,7 @@
 // ("sky.jpg" is sky00.jpg to sky05.jpg, faces +X, -X, +Y, -Y, +Z, -Z), and the loading of
 // the plain textures and normal maps that surfaces name. Names made on Windows are found as
 // data files.
-// Needs: engine/cube_texture, platform/file_lookup, platform/texture_lookup, app/messages, the
+// Needs: engine/cube_texture, platform/file_lookup, engine/texture_lookup, common/messages, the
 // engine singletons.
 #pragma once
 

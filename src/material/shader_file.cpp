@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "app/messages.h"
+#include "common/messages.h"
 #include "shader_translation/shader_compile.h"
 
 static const char* const kLineDelimiters = " \t: /;\r\n";

@@ -1,7 +1,7 @@
 // shader_file: reads the configuration block that a shader file carries in its comments.
 // The block sits between lines holding "[VOLQ_BEGIN]" and "[VOLQ_END]" and says which
 // entry points, base material, texture slots and constants the shader material uses.
-// Needs: app/messages for the parse messages, platform/file_lookup to open names made on Windows.
+// Needs: common/messages for the parse messages, platform/file_lookup to open names made on Windows.
 #pragma once
 
 #include <cstddef>

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "app/engine_singletons.h"
-#include "app/messages.h"
+#include "common/engine_singletons.h"
+#include "common/messages.h"
 #include "engine/cube_texture.h"
 #include "engine/vertex_alpha_material.h"
 #include "material/shader_constants.h"

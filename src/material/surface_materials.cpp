@@ -1,13 +1,13 @@
 // surface_materials: the setup and per-evaluation update of an object's surface materials.
 #include "material/surface_materials.h"
 
-#include "app/engine_singletons.h"
-#include "app/messages.h"
+#include "common/engine_singletons.h"
+#include "common/messages.h"
+#include "common/object_record.h"
 #include "material/cube_map_loader.h"
 #include "material/shader_file.h"
 #include "material/shader_material.h"
 #include "material/surface_rules.h"
-#include "runtime/objects.h"
 
 using namespace irr;
 

@@ -4,7 +4,7 @@
 // type and textures; the update, on every evaluation, passes the scene time and shader
 // parameters to the shaders and switches outline rendering.
 // Needs: runtime/objects, scene/surface_records, material/shader_file, shader_material,
-// surface_rules, cube_map_loader, app/messages and the engine singletons.
+// surface_rules, cube_map_loader, common/messages and the engine singletons.
 #pragma once
 
 #include <cstdint>

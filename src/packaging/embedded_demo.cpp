@@ -7,9 +7,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/loading_image.h"
-#include "app/messages.h"
-#include "app/paths.h"
+#include "screen/loading_image.h"
+#include "common/messages.h"
+#include "common/paths.h"
 #include "packaging/embedded_slots.h"
 #include "packaging/resource_ids.h"
 #include "platform/cabinet_read.h"

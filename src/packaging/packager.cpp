@@ -10,8 +10,8 @@
 #include <strings.h>
 #include <thread>
 
-#include "app/messages.h"
-#include "app/paths.h"
+#include "common/messages.h"
+#include "common/paths.h"
 #include "packaging/resource_ids.h"
 #include "packaging/scene_files.h"
 #include "platform/cabinet_read.h"

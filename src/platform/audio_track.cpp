@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
 #include "platform/contained_service.h"
 #include "platform/file_bytes.h"
 
@@ -268,8 +267,9 @@ void writeWavHeader(char* wav, uint64_t size, uint32_t frequency, uint32_t chann
   put32(wav + 40, (uint32_t)(size - kWavHeaderBytes));
 }
 
-// The sound of the file at `path` decoded by a worker; none after a message, or silently.
-Sound* decodedSound(const char* path) {
+// The sound of the file at `path` decoded by a worker; none, with the reason in `why` when the
+// user is to be told.
+Sound* decodedSound(const char* path, char* why, size_t whySize) {
   ContainedJob job = soundJob(path);
   ContainedAnswer answer;
   runContainedJob(&job, &answer);
@@ -283,16 +283,16 @@ Sound* decodedSound(const char* path) {
                      (answer.dataBytes - kWavHeaderBytes) % frame == 0 && answer.dataBytes < (4ull << 30);
   Sound* sound = nullptr;
   if (answer.fileRead == PLAIN_FILE_NOT_PLAIN) {
-    messageBoxf("Could not load music '%s': it is not a plain file", path);
+    snprintf(why, whySize, "it is not a plain file");
   } else if (answer.fileRead == PLAIN_FILE_TOO_LARGE) {
-    messageBoxf("Could not load music '%s': the file is larger than %llu bytes", path, MUSIC_FILE_MAX_BYTES);
+    snprintf(why, whySize, "the file is larger than %llu bytes", MUSIC_FILE_MAX_BYTES);
   } else if (answer.fileRead != PLAIN_FILE_READ) {
     // Missing: silent, as a file the media framework could not render.
   } else if (answer.outcome != CONTAINED_DONE) {
-    messageBoxf("Could not load music '%s': the music decoder %s", path, containedOutcomeText(answer.outcome));
+    snprintf(why, whySize, "the music decoder %s", containedOutcomeText(answer.outcome));
     rememberContainedAnswer(&job, &answer);
   } else if (status == SOUND_TOO_LONG) {
-    messageBoxf("Could not load music '%s': it plays longer than %d minutes", path, MUSIC_MINUTES_MAX);
+    snprintf(why, whySize, "it plays longer than %d minutes", MUSIC_MINUTES_MAX);
     rememberContainedAnswer(&job, &answer);
   } else if (status != SOUND_DECODED || !whole) {
     rememberContainedAnswer(&job, &answer);  // no decoder took it
@@ -329,10 +329,11 @@ void prefetchAudioTrack(const char* path) {
   prefetchContainedJob(&job);
 }
 
-AudioTrack* loadAudioTrack(const char* path) {
+AudioTrack* loadAudioTrack(const char* path, char* why, size_t whySize) {
+  if (whySize) why[0] = '\0';
   if (!deviceOpen || !path) return nullptr;
   Sound* sound = soundOf(path);
-  if (!sound) sound = decodedSound(path);
+  if (!sound) sound = decodedSound(path, why, whySize);
   if (!sound) return nullptr;
   SDL_RWops* bytes = SDL_RWFromConstMem(sound->wav, (int)sound->size);
   Mix_Music* music = bytes ? Mix_LoadMUSType_RW(bytes, MUS_WAV, SDL_TRUE) : nullptr;

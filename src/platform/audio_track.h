@@ -11,8 +11,13 @@
 // The audio device is shared: it opens with the first holder and closes with the last. When
 // it cannot open, holders still count, nothing loads, and it is asked again only once no
 // holder is left.
-// Needs: SDL2, SDL2_mixer, platform/contained_service, platform/file_bytes, app/messages.
+// Needs: SDL2, SDL2_mixer, platform/contained_service, platform/file_bytes.
 #pragma once
+
+#include <cstddef>
+
+// Room for the reason a track did not load.
+#define AUDIO_TRACK_WHY_SIZE 128
 
 // The largest music file read; larger ones are refused with a message.
 #define MUSIC_FILE_MAX_BYTES (256ull << 20)
@@ -35,11 +40,11 @@ int audioDeviceIsOpen();
 // device opens; loadAudioTrack takes the answer.
 void prefetchAudioTrack(const char* path);
 
-// The decoded file at `path` (already resolved), or nullptr when the device is closed, the file
-// is missing or does not decode (silently), or after a message naming the file when it is no
-// plain file, is too large, plays too long, or its decoder crashed or ran out of time or
-// memory.
-AudioTrack* loadAudioTrack(const char* path);
+// The decoded file at `path` (already resolved), or nullptr: with `why` empty when the device
+// is closed or the file is missing or does not decode, and with the reason the user is to be
+// told in `why` (AUDIO_TRACK_WHY_SIZE) when it is no plain file, is too large, plays too long,
+// or its decoder crashed or ran out of time or memory.
+AudioTrack* loadAudioTrack(const char* path, char* why, size_t whySize);
 
 // Frees a track, stopping it first when it is the one playing.
 void freeAudioTrack(AudioTrack* track);

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/messages.h"
-#include "app/open_file_dialog.h"
-#include "app/viewer_options.h"
+#include "common/messages.h"
+#include "screen/open_file_dialog.h"
+#include "player/viewer_options.h"
 #include "player/scene_directory.h"
 #include "scene/baked_binary.h"
 #include "scene/scene_handle.h"

@@ -1,6 +1,6 @@
 // binary_conversion: "-binary": reads a baked text scene and writes its binary cache next to
 // it, without any window or engine device. An IFF scene is only loaded.
-// Needs: scene/baked_* for the scene and cache, app/open_file_dialog when no path is given,
+// Needs: scene/baked_* for the scene and cache, screen/open_file_dialog when no path is given,
 // scene_directory for the scene's name and directory.
 #pragma once
 

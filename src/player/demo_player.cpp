@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/engine_singletons.h"
-#include "app/engine_start.h"
-#include "app/loading_image.h"
-#include "app/messages.h"
-#include "app/paths.h"
+#include "common/engine_singletons.h"
+#include "screen/engine_start.h"
+#include "screen/loading_image.h"
+#include "common/messages.h"
+#include "common/paths.h"
 #include "platform/contained_service.h"
 #include "platform/file_lookup.h"
 #include "player/demo_timeline.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/messages.h"
+#include "common/messages.h"
 #include "platform/ini_file.h"
 
 // Builds "section:name" keys; section names are unbounded in the file, so the key is too.

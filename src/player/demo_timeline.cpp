@@ -1,11 +1,11 @@
 // demo_timeline: part switches, extras, faders, evaluation, one frame per pass.
 #include "player/demo_timeline.h"
 
-#include "app/clock.h"
-#include "app/engine_singletons.h"
-#include "app/event_receiver.h"
-#include "app/fades.h"
-#include "app/frame_render.h"
+#include "screen/clock.h"
+#include "common/engine_singletons.h"
+#include "screen/event_receiver.h"
+#include "screen/fades.h"
+#include "screen/frame_render.h"
 #include "platform/stop_signals.h"
 #include "player/demo_timeline_rules.h"
 #include "player/music.h"

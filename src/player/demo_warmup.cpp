@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/engine_singletons.h"
-#include "app/frame_render.h"
+#include "common/engine_singletons.h"
+#include "screen/frame_render.h"
 #include "engine/particle_stand_in.h"
 #include "runtime/fx_emitters.h"
 #include "runtime/objects.h"

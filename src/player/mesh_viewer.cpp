@@ -4,12 +4,12 @@
 #include <chrono>
 #include <thread>
 
-#include "app/camera_rig.h"
-#include "app/clock.h"
-#include "app/engine_singletons.h"
-#include "app/event_receiver.h"
-#include "app/frame_render.h"
-#include "app/messages.h"
+#include "screen/camera_rig.h"
+#include "screen/clock.h"
+#include "common/engine_singletons.h"
+#include "screen/event_receiver.h"
+#include "screen/frame_render.h"
+#include "common/messages.h"
 #include "runtime/lights.h"
 #include "runtime/objects.h"
 

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
+#include "common/messages.h"
 #include "platform/audio_track.h"
 #include "platform/file_lookup.h"
 
@@ -42,7 +43,9 @@ void loadMusicPlayer(MusicPlayer* player, const char* path) {
   if (!audioDeviceIsOpen()) return;
   char resolved[MUSIC_PATH_SIZE];
   resolveDataPath(path, resolved, sizeof resolved);
-  player->track = loadAudioTrack(resolved);
+  char why[AUDIO_TRACK_WHY_SIZE];
+  player->track = loadAudioTrack(resolved, why, sizeof why);
+  if (why[0]) messageBoxf("Could not load music '%s': %s", resolved, why);
   if (player->track) player->loaded = 1;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/paths.h"
+#include "common/paths.h"
 #include "platform/current_directory.h"
 
 char sceneName[SCENE_NAME_SIZE];

@@ -1,6 +1,6 @@
 // scene_directory: the name and directory parts of the scene being viewed or converted, kept
 // while it is, and its directory made current so that the scene's relative names resolve.
-// Needs: app/paths for the parts, platform/current_directory.
+// Needs: common/paths for the parts, platform/current_directory.
 #pragma once
 
 #define SCENE_NAME_SIZE 256

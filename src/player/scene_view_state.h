@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/viewer_options.h"
+#include "player/viewer_options.h"
 
 struct SceneViewKeys {
   bool enter, space, shift, left, right;

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <thread>
 
-#include "app/clock.h"
-#include "app/engine_singletons.h"
-#include "app/event_receiver.h"
-#include "app/frame_render.h"
-#include "app/messages.h"
-#include "app/overlay.h"
+#include "screen/clock.h"
+#include "common/engine_singletons.h"
+#include "screen/event_receiver.h"
+#include "screen/frame_render.h"
+#include "common/messages.h"
+#include "screen/overlay.h"
 #include "player/binary_conversion.h"
 #include "player/scene_directory.h"
 #include "runtime/scene_evaluation.h"

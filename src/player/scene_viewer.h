@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "app/viewer_options.h"
+#include "player/viewer_options.h"
 #include "player/scene_view_state.h"
 
 // Views (or with VIEWER_CONVERT_ONLY converts) the scene at `path`; nullptr asks for one.

@@ -3,12 +3,12 @@
 
 #include <cstdlib>
 
-#include "app/engine_singletons.h"
-#include "app/messages.h"
+#include "common/engine_singletons.h"
+#include "common/messages.h"
 #include "engine/particle_box_emitter.h"
 #include "engine/vertex_alpha_material.h"
 #include "platform/file_lookup.h"
-#include "platform/texture_lookup.h"
+#include "engine/texture_lookup.h"
 
 using namespace irr;
 

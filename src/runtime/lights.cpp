@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 
 using namespace irr;
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/engine_singletons.h"
-#include "app/paths.h"
+#include "common/engine_singletons.h"
+#include "common/paths.h"
 #include "engine/mesh_file_loading.h"
 #include "platform/file_lookup.h"
 #include "runtime/terrain.h"
@@ -14,12 +14,6 @@
 using namespace irr;
 
 #define OBJECT_PATH_SIZE 2048
-
-scene::ISceneNode* objectNode(const ObjectRecord* object) {
-  if (!object) return nullptr;
-  if (object->isTerrain) return object->terrain;
-  return object->node;
-}
 
 ObjectRecord* getObject(int32_t id) {
   return static_cast<ObjectRecord*>(slotListGet(objectList, id));

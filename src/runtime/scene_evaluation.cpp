@@ -1,8 +1,8 @@
 // scene_evaluation: a scene slot's values at one time applied to the engine.
 #include "runtime/scene_evaluation.h"
 
-#include "app/camera_rig.h"
-#include "app/engine_singletons.h"
+#include "screen/camera_rig.h"
+#include "common/engine_singletons.h"
 #include "runtime/fx_emitters.h"
 #include "runtime/lights.h"
 #include "runtime/object_surfaces.h"

@@ -1,7 +1,7 @@
 // scene_evaluation: brings a loaded scene slot to a time: clear colour, camera through the rig,
 // lights, emitters, and each object's placement, animation frame and surfaces. The only place
 // where scene animation reaches the engine. Allocates nothing.
-// Needs: scene_slot_table and the records it holds, app/camera_rig, the surface materials.
+// Needs: scene_slot_table and the records it holds, screen/camera_rig, the surface materials.
 #pragma once
 
 #include <cstdint>

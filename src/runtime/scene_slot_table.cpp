@@ -1,8 +1,8 @@
 // scene_slot_table: the slots and the counts of their items that the lists can hold.
 #include "runtime/scene_slot_table.h"
 
-#include "app/engine_singletons.h"
-#include "app/slot_list.h"
+#include "common/engine_singletons.h"
+#include "common/slot_list.h"
 #include "scene/scene_handle.h"
 
 SceneSlot sceneSlots[SCENE_SLOT_COUNT];

@@ -1,7 +1,7 @@
 // scene_slot_table: the 60 scene slots, each the scene read into it and the id bases of what
 // it made, and how many of its objects, lights and emitters their lists can hold. Loading
 // fills it (scene_slots), evaluation reads it (scene_evaluation).
-// Needs: scene/scene_handle for the scene's counts, app/engine_singletons for the object, light
+// Needs: scene/scene_handle for the scene's counts, common/engine_singletons for the object, light
 // and emitter lists.
 #pragma once
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/engine_singletons.h"
-#include "app/messages.h"
+#include "common/engine_singletons.h"
+#include "common/messages.h"
 #include "engine/particle_box_emitter.h"
 #include "runtime/fx_emitters.h"
 #include "runtime/lights.h"

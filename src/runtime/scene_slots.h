@@ -4,7 +4,7 @@
 // backdrop or camera of its own, objects and emitters under the camera rig.
 // Needs: scene_slot_table, scene (handles, surface records, baked cache), objects, lights,
 // fx_emitters, scene_evaluation for the first placement, the surface materials,
-// app/camera_rig's rig node.
+// screen/camera_rig's rig node.
 #pragma once
 
 #include <cstdint>

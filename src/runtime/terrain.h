@@ -4,8 +4,8 @@
 // colours it and "_details.jpg" adds a repeated detail layer. A pixel's height is its
 // luminance, handed to the engine's terrain builder as heights (the builder itself would take
 // the lightness). Nothing is written to disk.
-// Needs: the engine singletons (device, driver, scene manager), app/messages and
-// platform/contained_image (every image file is decoded there).
+// Needs: the engine singletons (device, driver, scene manager), common/messages and
+// engine/contained_image (every image file is decoded there).
 #pragma once
 
 #include <irrlicht/irrlicht.h>

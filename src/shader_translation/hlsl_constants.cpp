@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/messages.h"
+#include "common/messages.h"
 
 using namespace irr;
 

@@ -6,7 +6,7 @@
 // are taken as those floats, and a sampler takes nothing. A name the program does not read is
 // reported once per material, with the names it does read.
 // Needs: hlsl_translate for what the programs read, the engine's material services,
-// app/messages for the report.
+// common/messages for the report.
 #pragma once
 
 #include <irrlicht/irrlicht.h>

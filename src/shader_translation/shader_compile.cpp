@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/messages.h"
+#include "common/messages.h"
 #include "platform/file_lookup.h"
 #include "shader_translation/d3d_asm_translate.h"
 #include "shader_translation/hlsl_constants.h"

@@ -7,7 +7,7 @@
 // filled as on Direct3D 9; a name that program does not read is reported once.
 // A failing translation prints its diagnostics and gives -1, as the engine does for a
 // program that does not compile.
-// Needs: hlsl_translate, hlsl_constants, d3d_asm_translate, platform/file_lookup, app/messages,
+// Needs: hlsl_translate, hlsl_constants, d3d_asm_translate, platform/file_lookup, common/messages,
 // the engine.
 #pragma once
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "app/program_main.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "support/window_harness.h"
 
 struct EngineTestWindow : irr::IEventReceiver {

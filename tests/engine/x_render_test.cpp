@@ -2,7 +2,7 @@
 // vertex colours and, where it has none, its material's diffuse colour reach the screen.
 #include <gtest/gtest.h>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
 

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "engine/cube_texture.h"
 #include "support/test_paths.h"
 

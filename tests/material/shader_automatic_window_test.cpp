@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "material/shader_file.h"
 #include "material/surface_materials.h"
 #include "material_window.h"

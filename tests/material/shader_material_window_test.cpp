@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "material/shader_material.h"
 #include "platform/message_output.h"
 #include "material/surface_materials.h"

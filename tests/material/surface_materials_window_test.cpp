@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "engine/cube_texture.h"
 #include "engine/vertex_alpha_material.h"
 #include "material/cube_map_loader.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/paths.h"
+#include "common/paths.h"
 #include "demo_tree.h"
 #include "packaging/embedded_demo.h"
 #include "packaging/embedded_slots.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "app/program_main.h"
 #include "iff_sample_scene.h"
 #include "platform/message_output.h"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "app/engine_singletons.h"
-#include "app/loading_image.h"
-#include "app/paths.h"
+#include "common/engine_singletons.h"
+#include "screen/loading_image.h"
+#include "common/paths.h"
 #include "demo_test_support.h"
 #include "platform/message_output.h"
 #include "player/demo_player.h"

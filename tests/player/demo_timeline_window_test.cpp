@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "app/engine_singletons.h"
-#include "app/event_receiver.h"
+#include "common/engine_singletons.h"
+#include "screen/event_receiver.h"
 #include "app/program_main.h"
 #include "demo_test_support.h"
 #include "platform/message_output.h"

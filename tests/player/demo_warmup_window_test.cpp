@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "demo_test_support.h"
 #include "iff_description.h"
 #include "player/demo_player.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_singletons.h"
-#include "app/event_receiver.h"
+#include "common/engine_singletons.h"
+#include "screen/event_receiver.h"
 #include "app/program_main.h"
 #include "demo_fixture.h"
 #include "platform/message_output.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "platform/audio_track.h"
 #include "platform/message_output.h"
 #include "player/music.h"

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/engine_singletons.h"
-#include "app/event_receiver.h"
-#include "app/overlay.h"
+#include "common/engine_singletons.h"
+#include "screen/event_receiver.h"
+#include "screen/overlay.h"
 #include "demo_test_support.h"
 #include "platform/message_output.h"
 #include "player/scene_viewer.h"

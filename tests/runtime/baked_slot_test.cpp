@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "runtime/lights.h"
 #include "runtime/objects.h"
 #include "runtime/scene_evaluation.h"

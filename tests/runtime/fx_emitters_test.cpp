@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "engine/particle_box_emitter.h"
 #include "engine/vertex_alpha_material.h"
 #include "platform/message_output.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "runtime/lights.h"
 #include "support/window_harness.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "platform/message_output.h"
 #include "runtime/objects.h"
 #include "runtime_test_support.h"

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "support/test_paths.h"
 
 using namespace irr;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "engine/particle_box_emitter.h"
 #include "platform/message_output.h"
 #include "runtime/fx_emitters.h"

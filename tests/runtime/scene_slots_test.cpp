@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "engine/particle_box_emitter.h"
 #include "platform/message_output.h"
 #include "runtime/fx_emitters.h"

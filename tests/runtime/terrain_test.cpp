@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/camera_rig.h"
-#include "app/engine_singletons.h"
+#include "screen/camera_rig.h"
+#include "common/engine_singletons.h"
 #include "platform/message_output.h"
 #include "runtime/objects.h"
 #include "runtime/scene_evaluation.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "shader_translation/d3d_asm_translate.h"
 #include "support/window_harness.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/cube_texture.h"
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "shader_translation/shader_compile.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"

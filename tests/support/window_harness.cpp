@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
-#include "app/engine_singletons.h"
-#include "app/engine_start.h"
-#include "app/frame_render.h"
+#include "common/engine_singletons.h"
+#include "screen/engine_start.h"
+#include "screen/frame_render.h"
 
 bool haveDisplay() {
   static int known = -1;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "iff_description.h"
 #include "material/shader_file.h"
 #include "platform/message_output.h"

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/engine_singletons.h"
-#include "app/slot_list.h"
+#include "common/engine_singletons.h"
+#include "common/slot_list.h"
 #include "iff_description.h"
 #include "material/shader_file.h"
 #include "platform/message_output.h"

@@ -3,7 +3,7 @@
 
 #include <irrlicht/irrlicht.h>
 
-#include "app/engine_singletons.h"
+#include "common/engine_singletons.h"
 #include "engine/engine_additions.h"
 
 void startNullEngine() {

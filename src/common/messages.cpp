@@ -1,0 +1,27 @@
+// messages: formatting of message boxes and trace lines.
+#include "common/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/message_output.h"
+
+// Formats into a 1024-byte buffer; longer texts are cut at 1023 characters.
+void messageBoxf(const char* format, ...) {
+  char text[MESSAGE_BOX_MAX + 1];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  showMessageBox(text);
+}
+
+// Formats into a 512-byte buffer and writes it to the debugger channel and standard output.
+void debugPrintf(const char* format, ...) {
+  char text[DEBUG_LINE_MAX + 1];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  writeDebugLine(text);
+}

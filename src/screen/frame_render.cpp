@@ -1,0 +1,18 @@
+// frame_render: the one place a frame is drawn.
+#include "screen/frame_render.h"
+
+#include "common/engine_singletons.h"
+#include "screen/overlay.h"
+
+void drawFrame() {
+  driver->beginScene(true, true, irr::video::SColor(clearColor));
+  sceneManager->drawAll();
+  guiEnvironment->drawAll();
+  drawOverlayLines();  // above the GUI, even above a full fade
+}
+
+void renderFrame() {
+  if (!driver) return;
+  drawFrame();
+  driver->endScene();
+}
