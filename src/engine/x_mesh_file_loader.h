@@ -7,6 +7,12 @@
 //
 // Every count and index in the file is checked against the bytes and lists really there:
 // bad data ends the reading of the object, and the mesh is built from what was sound.
+//
+// The loader's code, by file: x_mesh_file_loader_reading.cpp the file, tokens, numbers and
+// objects passed over; x_mesh_file_loader_meshes.cpp frames, meshes and their vertex data;
+// x_mesh_file_loader_materials.cpp materials, textures and animation sets;
+// x_mesh_file_loader_building.cpp one whole load and the building of each mesh;
+// x_mesh_file_loader_install.cpp its place in front of the engine's own .x loader.
 #pragma once
 
 #include <irrlicht/irrlicht.h>
@@ -63,7 +69,7 @@ class CXMeshFileLoader : public IMeshLoader {
   // One whole load; null for a refused file, else a finalized skinned mesh.
   IAnimatedMesh* createMesh(io::IReadFile* file) override;
 
-  // File reading and tokens.
+  // File reading and tokens (x_mesh_file_loader_reading.cpp).
   bool readFileIntoMemory(io::IReadFile* file);
   // The next token; no copy is made, so reading names costs no allocation.
   XToken getNextToken();
@@ -91,7 +97,7 @@ class CXMeshFileLoader : public IMeshLoader {
   u16 readBinaryWord();
   u32 readBinaryDWord();
 
-  // Frames, meshes and vertex data.
+  // Frames, meshes and vertex data (x_mesh_file_loader_meshes.cpp).
   bool parseDataObjectFrame(ISkinnedMesh::SJoint* parent);
   bool parseDataObjectTransformationMatrix(core::matrix4& mat);
   bool parseDataObjectMesh(SXMesh& mesh);
@@ -104,14 +110,14 @@ class CXMeshFileLoader : public IMeshLoader {
   bool parseDataObjectDeclData(SXMesh& mesh);
   bool parseDataObjectFVFData(SXMesh& mesh);
 
-  // Materials and animation.
+  // Materials and animation (x_mesh_file_loader_materials.cpp).
   bool parseDataObjectMaterial(video::SMaterial& material);
   bool parseDataObjectTextureFilename(core::stringc& texturename);
   bool parseDataObjectAnimationSet();
   bool parseDataObjectAnimation();
   bool parseDataObjectAnimationKey(ISkinnedMesh::SJoint* joint);
 
-  // One load: reading, parsing, building.
+  // One load: reading, parsing, building (x_mesh_file_loader_building.cpp).
   bool load(io::IReadFile* file);
   bool parseFile();
   bool parseDataObject();
@@ -132,7 +138,7 @@ class CXMeshFileLoader : public IMeshLoader {
   void bindWeights(SXMesh& mesh, const core::array<s32>& vertexBuffer,
                    const core::array<u32>& vertexInBuffer, u32 bufferOffset);
   void dropUnboundWeights();
-  // Keys the engine's finalize would drop, dropped at once (see x_mesh_building).
+  // Keys the engine's finalize would drop, dropped at once (see x_mesh_file_loader_building).
   void dropRepeatedKeys();
   void resetLoadState();
   u32 readBinaryInt();

@@ -1,7 +1,7 @@
-// x_file_reader: the .x loader's lowest layer: the file and its header, tokens of both
-// encodings, numbers, separators, object heads and the passing over of objects and templates.
-// Every read is bounded by the end of the data; a binary length, count or value that runs
-// past it is taken as the end of the data.
+// x_mesh_file_loader_reading: the .x loader's lowest layer: the file and its header, tokens of
+// both encodings, numbers, separators, object heads and the passing over of objects and
+// templates. Every read is bounded by the end of the data; a binary length, count or value that
+// runs past it is taken as the end of the data.
 #include "engine/x_mesh_file_loader.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
-// x_mesh_building: one whole .x load: the top-level objects, then each mesh record built into
-// the skinned mesh: a buffer per material, vertices sorted into the buffers (copied where one
-// serves two materials), second texture coordinates, 16-bit indices, rigid attachment to the
-// frame's joint and skin weights bound to buffer vertices; last, animation keys that repeat are
-// thinned as the engine's finalize would thin them.
+// x_mesh_file_loader_building: one whole .x load: the top-level objects, then each mesh record
+// built into the skinned mesh: a buffer per material, vertices sorted into the buffers (copied
+// where one serves two materials), second texture coordinates, 16-bit indices, rigid attachment
+// to the frame's joint and skin weights bound to buffer vertices; last, animation keys that
+// repeat are thinned as the engine's finalize would thin them.
 #include <cstdio>
 
 #include "engine/x_mesh_file_loader.h"
