@@ -42,6 +42,18 @@ struct SXMesh {
   bool VertexColorsRead = false;
 };
 
+// Token ids of the binary encoding that data follows: a name or string (length and
+// characters), a single integer, a GUID, and the lists of integers and of floats (count and
+// values) that hold a binary file's numbers.
+enum XBinaryToken : u16 {
+  X_TOKEN_NAME = 1,
+  X_TOKEN_STRING = 2,
+  X_TOKEN_INTEGER = 3,
+  X_TOKEN_GUID = 5,
+  X_TOKEN_INTEGER_LIST = 6,
+  X_TOKEN_FLOAT_LIST = 7,
+};
+
 // A token where it stands in the file's bytes (or a fixed name); valid for one load. It
 // compares as the engine's strings do: a zero byte in it ends it.
 struct XToken {
@@ -144,7 +156,8 @@ class CXMeshFileLoader : public IMeshLoader {
   u32 readBinaryInt();
   f32 readBinaryFloat();
   // `count` 32-bit values (integers, or 4-byte floats) of a binary file into `out`: inside a
-  // list (token id `listId`) in line, else the ordinary way (readBinaryWordSlowly).
+  // list (`listId`: X_TOKEN_INTEGER_LIST or X_TOKEN_FLOAT_LIST) in line, else the ordinary way
+  // (readBinaryWordSlowly).
   void readBinaryWords(void* out, u32 count, u16 listId);
   u32 readBinaryWord32(u16 listId);
   u32 readBinaryWordSlowly(u16 listId);
@@ -217,7 +230,7 @@ inline void CXMeshFileLoader::readBinaryWords(void* out, u32 count, u16 listId) 
 // in a register from number to number.
 __attribute__((always_inline)) inline void CXMeshFileLoader::readInts(u32* out, u32 count) {
   if (BinaryFormat) {
-    readBinaryWords(out, count, 6);
+    readBinaryWords(out, count, X_TOKEN_INTEGER_LIST);
     return;
   }
   Cursor = readXInts(Cursor, End, out, count);
@@ -225,7 +238,7 @@ __attribute__((always_inline)) inline void CXMeshFileLoader::readInts(u32* out, 
 
 __attribute__((always_inline)) inline void CXMeshFileLoader::readFloats(f32* out, u32 count) {
   if (BinaryFormat && FloatSize == 4) {
-    readBinaryWords(out, count, 7);
+    readBinaryWords(out, count, X_TOKEN_FLOAT_LIST);
     return;
   }
   if (BinaryFormat) {
@@ -250,7 +263,7 @@ __attribute__((always_inline)) inline bool CXMeshFileLoader::readVector3(core::v
 }
 
 __attribute__((always_inline)) inline u32 CXMeshFileLoader::readInt() {
-  if (BinaryFormat) return readBinaryWord32(6);
+  if (BinaryFormat) return readBinaryWord32(X_TOKEN_INTEGER_LIST);
   u32 value;
   Cursor = readXInt(skipToXNumber(Cursor, End), End, &value);
   return value;
@@ -260,7 +273,7 @@ inline f32 CXMeshFileLoader::readFloat() {
   if (BinaryFormat && FloatSize == 8) return readBinaryFloat();
   f32 value;
   if (BinaryFormat) {
-    const u32 bits = readBinaryWord32(7);
+    const u32 bits = readBinaryWord32(X_TOKEN_FLOAT_LIST);
     memcpy(&value, &bits, 4);
   } else {
     Cursor = readXFloat(skipToXNumber(Cursor, End), End, &value);
