@@ -38,6 +38,9 @@ static void loadSlotObject(SceneSlot* s, int32_t i) {
   const SceneHandle* h = s->scene;
   int32_t id = s->objBase + i;
   const char* meshFile = h->objectTable->objectMeshFile(h, i);
+  // findLoadedMesh takes the name through meshNameBuffer, and it must be a copy: the access
+  // entry returns names in a buffer of its own, which the search overwrites when it asks for
+  // the names of other objects.
   snprintf(meshNameBuffer, sizeof meshNameBuffer, "%s", meshFile ? meshFile : "");
   int32_t found = findLoadedMesh(s->directory);
   if (found >= 0) {
