@@ -56,6 +56,8 @@ static void loadSlotObject(SceneSlot* s, int32_t i) {
     enableObjectShadow(id);
   }
   int32_t count = h->objectTable->objectSurfaceCount(h, i);
+  // The Windows program's words, kept: there the records overran their buffers. Here nothing is
+  // corrupted: the records are filled, set up and updated for the first 65 surfaces only.
   if (count > NOF_SURFACE_MAX) {
     messageBoxf("The object id=%d '%s' numSurfaces=%d > NOF_SURFACE_MAX=%d. Will result in corruption",
                 id, meshNameBuffer, count, NOF_SURFACE_MAX);
