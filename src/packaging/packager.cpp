@@ -108,6 +108,9 @@ static const char* ownProgramFile() {
   return programArgc > 0 && programArgv[0] ? programArgv[0] : "";
 }
 
+// The Windows packager waited 200 ms after each resource it wrote into the copy, whose file the
+// next step opened again. Nothing here opens it twice, but the pause stays after each cabinet:
+// a packaging run keeps the pace it had there.
 static void pause200ms() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
 
 // The bytes of the cabinet file at `cabPath` into `bytes` (malloc'd); -1 after a message.
