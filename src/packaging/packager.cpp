@@ -379,7 +379,9 @@ static void reportPackage(const Package* package) {
 
 // Writes the output whole: the program (without resources of its own that the three
 // replace) and the three cabinets; an older file at that name stays until then. -1 after a
-// message.
+// message. Each failure's first message is the Windows packager's, named after the step that
+// failed there (copying the program, UpdateResourceA, EndUpdateResourceA) though no Windows
+// call is made; where that says too little, a second message says what happened here.
 static int writeOutput(const Package* package, const CabinetBytes* cabinets) {
   const char* program = ownProgramFile();
   static ResourceUpdate update;
