@@ -28,6 +28,7 @@ int openSceneView(const char* path, const ViewerOptions* options, uint32_t now) 
     return -1;
   }
   verboseSceneLoad = 1;
+  // Slot 1, objects from 1, lights and emitters from 0: as the Windows viewer loaded its scene.
   if (loadSceneSlot(sceneName, 1, 1, 0, 0, 0, sceneDirectory, 0) != 0) {
     messageBoxf("Failed to load scene");
     return -1;

@@ -222,6 +222,8 @@ int saveSlotBinary(int32_t slot, const char* path) {
   return writeBakedSceneBinary(static_cast<const BakedScene*>(s->scene->model), path);
 }
 
+// Slot 1 is the scene viewer's, its only caller: the Windows viewer loaded its scene there, not
+// into slot 0, and asked for the length without naming the slot.
 int32_t sceneLengthMs() {
   SceneSlot* s = loadedSlot(1);
   if (!s) return 0;

@@ -307,6 +307,7 @@ TEST_F(SceneSlots, ShadowsNeedTheSceneAndTheObjectToAskForThem) {
   }
 }
 
+// On purpose: the length is always slot 1's, the scene viewer's slot.
 TEST_F(SceneSlots, SceneLengthOfSlotOne) {
   const struct {
     int frameEnd;
