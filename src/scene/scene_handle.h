@@ -12,7 +12,8 @@
 struct SceneHandle;
 struct SurfaceRecord;
 
-// Which model a handle holds; the scene slot sets it after creation and frees the model by it.
+// Which model a handle holds; openSceneHandle (scene_open) sets it after creation, and
+// closeSceneHandle frees the model by it.
 enum SceneFormat : int32_t {
   SCENE_FORMAT_BAKED = 0,
   SCENE_FORMAT_IFF = 1,
