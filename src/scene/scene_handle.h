@@ -28,7 +28,7 @@ enum SceneParam : int32_t {
   PARAM_ROTATION_NODE = 25, // rotation as the engine scene node takes it
 };
 
-// Slots A0..A4.
+// Scene information: the frame range and rate, render options, the camera shown at a time.
 struct SceneInfoAccess {
   int32_t (*frameStart)(const SceneHandle* h);
   int32_t (*frameEnd)(const SceneHandle* h);
@@ -37,7 +37,7 @@ struct SceneInfoAccess {
   int32_t (*cameraIndexAt)(const SceneHandle* h, float t);
 };
 
-// Slots B0..B4: colours.
+// Backdrop colours.
 struct BackdropAccess {
   SceneVector (*backdropColor)(const SceneHandle* h);
   SceneVector (*zenithColor)(const SceneHandle* h);
@@ -46,7 +46,7 @@ struct BackdropAccess {
   SceneVector (*nadirColor)(const SceneHandle* h);
 };
 
-// Slots C0..C12. objectMeshFile returns a per-format static buffer overwritten by its next call.
+// Objects. objectMeshFile returns a per-format static buffer overwritten by its next call.
 struct ObjectAccess {
   int32_t (*objectCount)(const SceneHandle* h);
   const char* (*objectName)(const SceneHandle* h, int32_t i);
@@ -63,7 +63,7 @@ struct ObjectAccess {
   void (*objectSurfaces)(const SceneHandle* h, int32_t i, SurfaceRecord* records, float t);
 };
 
-// Slots D0..D12.
+// Lights, and the scene's ambient colour.
 struct LightAccess {
   int32_t (*lightCount)(const SceneHandle* h);
   SceneVector (*ambientColor)(const SceneHandle* h, float t);
@@ -80,7 +80,7 @@ struct LightAccess {
   SceneVector (*lightParam)(const SceneHandle* h, int32_t i, int32_t code, float t);
 };
 
-// Slots E0..E3.
+// Cameras.
 struct CameraAccess {
   int32_t (*cameraCount)(const SceneHandle* h);
   const char* (*cameraName)(const SceneHandle* h, int32_t i);
@@ -88,7 +88,7 @@ struct CameraAccess {
   SceneVector (*cameraParam)(const SceneHandle* h, int32_t i, int32_t code, float t);
 };
 
-// Slots F0..F11.
+// Particle emitters.
 struct EmitterAccess {
   int32_t (*emitterCount)(const SceneHandle* h);
   const char* (*emitterName)(const SceneHandle* h, int32_t i);
