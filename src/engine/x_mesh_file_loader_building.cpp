@@ -207,6 +207,7 @@ void setTwoCoordsVertex(const SXMesh& mesh, u32 i, video::S3DVertex2TCoords& bot
   if (i < mesh.SecondTexCoords.size()) {
     both.TCoords2 = mesh.SecondTexCoords[i];
   } else {
+    // The Windows loader's line for each such vertex, its spelling and all.
     printf("Avoid crash due to tcoords2 handling vertice %d\n", (int)i);
     both.TCoords2 = vertex.TCoords;
   }
@@ -367,6 +368,8 @@ bool CXMeshFileLoader::parseDataObject() {
     warn("} found in dataObject");
     return true;
   }
+  // Any top-level object without a reader, in an animation or not: the words are the engine's
+  // own .x loader's, kept with the rest of its messages.
   warn("Unknown data object in animation of .x file", token.str().c_str());
   return parseUnknownDataObject();
 }
