@@ -7,6 +7,12 @@
 //
 // Every count and index in the file is checked against the bytes and lists really there:
 // bad data ends the reading of the object, and the mesh is built from what was sound.
+//
+// The loader's code, by file: x_mesh_file_loader_reading.cpp the file, tokens, numbers and
+// objects passed over; x_mesh_file_loader_meshes.cpp frames, meshes and their vertex data;
+// x_mesh_file_loader_materials.cpp materials, textures and animation sets;
+// x_mesh_file_loader_building.cpp one whole load and the building of each mesh;
+// x_mesh_file_loader_install.cpp its place in front of the engine's own .x loader.
 #pragma once
 
 #include <irrlicht/irrlicht.h>
@@ -36,6 +42,18 @@ struct SXMesh {
   bool VertexColorsRead = false;
 };
 
+// Token ids of the binary encoding that data follows: a name or string (length and
+// characters), a single integer, a GUID, and the lists of integers and of floats (count and
+// values) that hold a binary file's numbers.
+enum XBinaryToken : u16 {
+  X_TOKEN_NAME = 1,
+  X_TOKEN_STRING = 2,
+  X_TOKEN_INTEGER = 3,
+  X_TOKEN_GUID = 5,
+  X_TOKEN_INTEGER_LIST = 6,
+  X_TOKEN_FLOAT_LIST = 7,
+};
+
 // A token where it stands in the file's bytes (or a fixed name); valid for one load. It
 // compares as the engine's strings do: a zero byte in it ends it.
 struct XToken {
@@ -63,7 +81,7 @@ class CXMeshFileLoader : public IMeshLoader {
   // One whole load; null for a refused file, else a finalized skinned mesh.
   IAnimatedMesh* createMesh(io::IReadFile* file) override;
 
-  // File reading and tokens.
+  // File reading and tokens (x_mesh_file_loader_reading.cpp).
   bool readFileIntoMemory(io::IReadFile* file);
   // The next token; no copy is made, so reading names costs no allocation.
   XToken getNextToken();
@@ -91,7 +109,7 @@ class CXMeshFileLoader : public IMeshLoader {
   u16 readBinaryWord();
   u32 readBinaryDWord();
 
-  // Frames, meshes and vertex data.
+  // Frames, meshes and vertex data (x_mesh_file_loader_meshes.cpp).
   bool parseDataObjectFrame(ISkinnedMesh::SJoint* parent);
   bool parseDataObjectTransformationMatrix(core::matrix4& mat);
   bool parseDataObjectMesh(SXMesh& mesh);
@@ -104,14 +122,14 @@ class CXMeshFileLoader : public IMeshLoader {
   bool parseDataObjectDeclData(SXMesh& mesh);
   bool parseDataObjectFVFData(SXMesh& mesh);
 
-  // Materials and animation.
+  // Materials and animation (x_mesh_file_loader_materials.cpp).
   bool parseDataObjectMaterial(video::SMaterial& material);
   bool parseDataObjectTextureFilename(core::stringc& texturename);
   bool parseDataObjectAnimationSet();
   bool parseDataObjectAnimation();
   bool parseDataObjectAnimationKey(ISkinnedMesh::SJoint* joint);
 
-  // One load: reading, parsing, building.
+  // One load: reading, parsing, building (x_mesh_file_loader_building.cpp).
   bool load(io::IReadFile* file);
   bool parseFile();
   bool parseDataObject();
@@ -132,13 +150,14 @@ class CXMeshFileLoader : public IMeshLoader {
   void bindWeights(SXMesh& mesh, const core::array<s32>& vertexBuffer,
                    const core::array<u32>& vertexInBuffer, u32 bufferOffset);
   void dropUnboundWeights();
-  // Keys the engine's finalize would drop, dropped at once (see x_mesh_building).
+  // Keys the engine's finalize would drop, dropped at once (see x_mesh_file_loader_building).
   void dropRepeatedKeys();
   void resetLoadState();
   u32 readBinaryInt();
   f32 readBinaryFloat();
   // `count` 32-bit values (integers, or 4-byte floats) of a binary file into `out`: inside a
-  // list (token id `listId`) in line, else the ordinary way (readBinaryWordSlowly).
+  // list (`listId`: X_TOKEN_INTEGER_LIST or X_TOKEN_FLOAT_LIST) in line, else the ordinary way
+  // (readBinaryWordSlowly).
   void readBinaryWords(void* out, u32 count, u16 listId);
   u32 readBinaryWord32(u16 listId);
   u32 readBinaryWordSlowly(u16 listId);
@@ -211,7 +230,7 @@ inline void CXMeshFileLoader::readBinaryWords(void* out, u32 count, u16 listId) 
 // in a register from number to number.
 __attribute__((always_inline)) inline void CXMeshFileLoader::readInts(u32* out, u32 count) {
   if (BinaryFormat) {
-    readBinaryWords(out, count, 6);
+    readBinaryWords(out, count, X_TOKEN_INTEGER_LIST);
     return;
   }
   Cursor = readXInts(Cursor, End, out, count);
@@ -219,7 +238,7 @@ __attribute__((always_inline)) inline void CXMeshFileLoader::readInts(u32* out, 
 
 __attribute__((always_inline)) inline void CXMeshFileLoader::readFloats(f32* out, u32 count) {
   if (BinaryFormat && FloatSize == 4) {
-    readBinaryWords(out, count, 7);
+    readBinaryWords(out, count, X_TOKEN_FLOAT_LIST);
     return;
   }
   if (BinaryFormat) {
@@ -244,7 +263,7 @@ __attribute__((always_inline)) inline bool CXMeshFileLoader::readVector3(core::v
 }
 
 __attribute__((always_inline)) inline u32 CXMeshFileLoader::readInt() {
-  if (BinaryFormat) return readBinaryWord32(6);
+  if (BinaryFormat) return readBinaryWord32(X_TOKEN_INTEGER_LIST);
   u32 value;
   Cursor = readXInt(skipToXNumber(Cursor, End), End, &value);
   return value;
@@ -254,7 +273,7 @@ inline f32 CXMeshFileLoader::readFloat() {
   if (BinaryFormat && FloatSize == 8) return readBinaryFloat();
   f32 value;
   if (BinaryFormat) {
-    const u32 bits = readBinaryWord32(7);
+    const u32 bits = readBinaryWord32(X_TOKEN_FLOAT_LIST);
     memcpy(&value, &bits, 4);
   } else {
     Cursor = readXFloat(skipToXNumber(Cursor, End), End, &value);

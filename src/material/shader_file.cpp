@@ -24,7 +24,7 @@ struct NamedValue {
   int value;
 };
 
-// Checked in this order; the first match wins.
+// Whole words, case ignored (isWord): at most one of them matches a token.
 static const NamedValue kBaseMaterials[] = {
     {"transparent_add_color", 12},         {"transparent_vertex_alpha", 15},
     {"transparent_alpha_channel", 13},     {"transparent_alpha_channel_ref", 14},

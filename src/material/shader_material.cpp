@@ -81,6 +81,9 @@ int shaderSetupGpuMaterial(ShaderRecord* record) {
   // A vertex-alpha base blends as the system's vertex-alpha material does.
   video::E_MATERIAL_TYPE base = systemMaterialType(static_cast<video::E_MATERIAL_TYPE>(record->baseMaterial));
   s32 userData = shaderUserData(record);
+  // The traces name the engine calls that made these materials from the files on Windows. Here
+  // the translation hands the engine its own programs and those calls are never made; the
+  // traces keep the Windows words.
   s32 material;
   if (record->isHLSL == 1) {
     material = addHlslShaderMaterial(gpu, record->vsFile, record->vsEntry[0] ? record->vsEntry : "vertexMain",

@@ -62,7 +62,9 @@ static void returnTo(const char* directory) {
 }
 
 // Loads the unpacked demo, deletes the data, unpacks and loads the music, plays; slot 1
-// holds the data and is current.
+// holds the data and is current. The order is the Windows copy's: the data's folder goes as
+// soon as everything is in the engine, the music's only after the demo, and the loading
+// picture goes before the half-second pause that every demo takes before its timeline.
 static int playUnpackedDemo(DemoScript* script) {
   resetDemoRuntime(script);
   char base[EMBEDDED_DIRECTORY_SIZE];

@@ -108,6 +108,9 @@ static const char* ownProgramFile() {
   return programArgc > 0 && programArgv[0] ? programArgv[0] : "";
 }
 
+// The Windows packager waited 200 ms after each resource it wrote into the copy, whose file the
+// next step opened again. Nothing here opens it twice, but the pause stays after each cabinet:
+// a packaging run keeps the pace it had there.
 static void pause200ms() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
 
 // The bytes of the cabinet file at `cabPath` into `bytes` (malloc'd); -1 after a message.
@@ -376,7 +379,9 @@ static void reportPackage(const Package* package) {
 
 // Writes the output whole: the program (without resources of its own that the three
 // replace) and the three cabinets; an older file at that name stays until then. -1 after a
-// message.
+// message. Each failure's first message is the Windows packager's, named after the step that
+// failed there (copying the program, UpdateResourceA, EndUpdateResourceA) though no Windows
+// call is made; where that says too little, a second message says what happened here.
 static int writeOutput(const Package* package, const CabinetBytes* cabinets) {
   const char* program = ownProgramFile();
   static ResourceUpdate update;

@@ -58,7 +58,7 @@ struct ResourceUpdate {
   uint64_t programSize;
   uint32_t count;
   PendingResource resources[RESOURCE_TABLE_MAX];
-  int lastError;  // errno of the failed step of `endResourceUpdate`
+  int lastError;  // errno of the failed step of writing the update
 };
 
 // Reads the executable's current resources, which the update keeps; -1 when the file cannot be
@@ -66,7 +66,7 @@ struct ResourceUpdate {
 int beginResourceUpdate(ResourceUpdate* update, const char* path);
 
 // Adds a resource, replacing one of the same type, id and language. `data` is not copied and
-// must live until `endResourceUpdate`. -1 when the type is too long or the table is full.
+// must live until the update is written. -1 when the type is too long or the table is full.
 int setResource(ResourceUpdate* update, const char* type, uint32_t id, uint32_t language,
                 const void* data, uint64_t size);
 

@@ -141,7 +141,9 @@ static int loadNextScene(SceneBases* bases, const char* baseDir, const char* dir
                        directory, isExtra);
 }
 
-// Hands the slot and bases to the scene just loaded into `bases->slot` and moves past it.
+// Hands the slot and bases to the scene just loaded into `bases->slot` and moves past it. An
+// extra's lights move the light base on too, though an extra makes none: the Windows player
+// counted them, and the ids of the scenes after it stay where they were there.
 static void takeBases(SceneBases* bases, int32_t* slot, int32_t* objBase, int32_t* lightBase, int32_t* emitterBase) {
   *slot = bases->slot;
   *objBase = bases->object;
@@ -154,7 +156,9 @@ static void takeBases(SceneBases* bases, int32_t* slot, int32_t* objBase, int32_
   bases->slot++;
 }
 
-// Loads the scenes of every part and extra in order.
+// Loads the scenes of every part and extra in order. Object ids start at 1, light and emitter
+// ids at 0, as the Windows player numbered them: a demo holds 999 objects and 1000 lights and
+// emitters, the same limits as there.
 static int loadScenesInOrder(DemoScript* script, const char* baseDir) {
   SceneBases bases = {1, 0, 0, 0};
   for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS; i++) {

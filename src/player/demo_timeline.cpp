@@ -30,7 +30,8 @@ static void dropActiveFader(DemoTimeline* timeline, bool done) {
   timeline->activeFader = nullptr;
 }
 
-// Returns 1 when the new part is the last one, which only ends the demo.
+// Returns 1 when the new part is the last one, which only ends the demo: a demo file's last
+// part section says when the demo is over, and the Windows player never showed it.
 static int switchPart(DemoTimeline* timeline, DemoScript* script, uint32_t now, int32_t* t) {
   const DemoPart* previous = timeline->partIndex >= 0 ? &script->parts[timeline->partIndex] : nullptr;
   timeline->partIndex++;
@@ -38,6 +39,8 @@ static int switchPart(DemoTimeline* timeline, DemoScript* script, uint32_t now, 
   DemoPart* part = &script->parts[timeline->partIndex];
 
   if (part->musicId != -1 && timeline->curMusic != -1) stopMusic(timeline->curMusic);
+  // Only a part with a scene of its own takes the previous one off, with its extras and fade:
+  // a part without one goes on showing it, as on Windows.
   if (hasSlot(part->slot) && timeline->curSlot != -1) {
     hideSceneSlot(timeline->curSlot);
     if (previous) {
@@ -63,6 +66,8 @@ static int switchPart(DemoTimeline* timeline, DemoScript* script, uint32_t now, 
     camera->setNearValue(part->near);
     camera->setFarValue(part->far);
   }
+  // The extras are made ready only with the part's own scene, as on Windows: those of a part
+  // without one show their emitters in their time, their objects stay hidden.
   if (hasSlot(part->slot)) {
     timeline->curSlot = part->slot;
     showSceneSlot(timeline->curSlot);

@@ -14,7 +14,9 @@
 
 #include "player/demo_script.h"
 
-// How long a demo waits between its load and its timeline, in ms.
+// How long a demo waits between its load and its timeline, in ms. The Windows player slept this
+// half second there, the loading picture still on screen; kept, so that a demo starts as late
+// after its load as it always did. The warm-up now spends it.
 #define TIMELINE_PAUSE_MS 500
 
 // Draws every part of the loaded demo once, unseen, and puts everything back as it was.

@@ -39,6 +39,7 @@ static scene::IAnimatedMeshSceneNode* animatedNode(const ObjectRecord* object) {
 
 const MeshViewState* meshViewState() { return &view; }
 
+// Object 1 and light 1, the ids the Windows viewer gave them (a demo's lights start at 0).
 int openMeshView(const char* path, uint32_t now) {
   if (path) loadObject(path, 1);
   ObjectRecord* object = getObject(1);
@@ -79,6 +80,7 @@ int stepMeshView(uint32_t now) {
   return 0;
 }
 
+// The light stays, as it did on Windows: the program ends after the viewer.
 void closeMeshView() { removeObject(1); }
 
 int viewMesh(const char* path) {

@@ -28,10 +28,13 @@ int openSceneView(const char* path, const ViewerOptions* options, uint32_t now) 
     return -1;
   }
   verboseSceneLoad = 1;
+  // Slot 1, objects from 1, lights and emitters from 0: as the Windows viewer loaded its scene.
   if (loadSceneSlot(sceneName, 1, 1, 0, 0, 0, sceneDirectory, 0) != 0) {
     messageBoxf("Failed to load scene");
     return -1;
   }
+  // Every view of a baked text scene writes its cache beside it, as the Windows viewer did: the
+  // cache is what a packaged demo carries of such a scene, and viewing keeps it up to date.
   if ((options->flags & VIEWER_WRITE_BINARY) && !strstr(sceneName, "ini.bin")) {
     char cacheName[SCENE_NAME_SIZE + 4];
     snprintf(cacheName, sizeof cacheName, "%s.bin", sceneName);
@@ -62,6 +65,8 @@ int stepSceneView(uint32_t now) {
   return 0;
 }
 
+// Two frames after the unload, as the Windows viewer drew them: both of the window's buffers
+// then show the emptied scene.
 void closeSceneView() {
   unloadSceneSlot(1);
   renderFrame();

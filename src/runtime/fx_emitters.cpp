@@ -70,6 +70,9 @@ void addFxEmitter(int32_t id, const char* image, float size, float lifetime, flo
   }
 }
 
+// One gravity affector for good, from the first gravity that is not zero, a tenth of it: so the
+// Windows program set it, and the scenes' particles fall as they did there. Later values, an
+// animated gravity's included, change nothing.
 void setFxEmitterGravity(int32_t id, SceneVector gravity) {
   FxEmitterRecord* fx = getFxEmitter(id);
   if (!fx || !fx->node || fx->gravityAdded) return;

@@ -100,6 +100,8 @@ void removeObject(int32_t id) {
   slotListRemove(objectList, id);
 }
 
+// Object 1 is the mesh viewer's mesh, its only caller: object ids start at 1, as they do in
+// a demo, and the Windows viewer asked for the depth without naming the object.
 float firstObjectDepth() {
   if (!objectList || objectList->capacity <= 1) return 0.0f;
   ObjectRecord* object = getObject(1);

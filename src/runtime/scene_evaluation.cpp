@@ -123,6 +123,8 @@ void evaluateSceneSlot(int32_t slot, int32_t t) {
   SceneVector cameraPosition = h->cameraTable->cameraParam(h, index, PARAM_POSITION, tf);
   if (!s->isExtra) {
     evaluateCamera(h, index, tf);
+    // Last to first, as the Windows program walked them. No light's values depend on another's,
+    // so the order changes nothing; it is kept so that the walk reads as that program's did.
     for (int32_t i = slotLightCount(s) - 1; i >= 0; i--) evaluateLight(h, s, i, tf);
   }
   int32_t emitters = slotEmitterCount(s);

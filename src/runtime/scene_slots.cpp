@@ -38,6 +38,9 @@ static void loadSlotObject(SceneSlot* s, int32_t i) {
   const SceneHandle* h = s->scene;
   int32_t id = s->objBase + i;
   const char* meshFile = h->objectTable->objectMeshFile(h, i);
+  // findLoadedMesh takes the name through meshNameBuffer, and it must be a copy: the access
+  // entry returns names in a buffer of its own, which the search overwrites when it asks for
+  // the names of other objects.
   snprintf(meshNameBuffer, sizeof meshNameBuffer, "%s", meshFile ? meshFile : "");
   int32_t found = findLoadedMesh(s->directory);
   if (found >= 0) {
@@ -53,6 +56,8 @@ static void loadSlotObject(SceneSlot* s, int32_t i) {
     enableObjectShadow(id);
   }
   int32_t count = h->objectTable->objectSurfaceCount(h, i);
+  // The Windows program's words, kept: there the records overran their buffers. Here nothing is
+  // corrupted: the records are filled, set up and updated for the first 65 surfaces only.
   if (count > NOF_SURFACE_MAX) {
     messageBoxf("The object id=%d '%s' numSurfaces=%d > NOF_SURFACE_MAX=%d. Will result in corruption",
                 id, meshNameBuffer, count, NOF_SURFACE_MAX);
@@ -217,6 +222,8 @@ int saveSlotBinary(int32_t slot, const char* path) {
   return writeBakedSceneBinary(static_cast<const BakedScene*>(s->scene->model), path);
 }
 
+// Slot 1 is the scene viewer's, its only caller: the Windows viewer loaded its scene there, not
+// into slot 0, and asked for the length without naming the slot.
 int32_t sceneLengthMs() {
   SceneSlot* s = loadedSlot(1);
   if (!s) return 0;

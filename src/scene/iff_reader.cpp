@@ -127,7 +127,8 @@ int64_t readChildren(MemoryStream* s, uint32_t ownId, int depth, uint32_t size, 
   return consumed;
 }
 
-// The size check of "NAME" and "FNAM".
+// The size check of "NAME" and "FNAM". The message's two blanks before "!=" are the Windows
+// reader's, kept with the rest of its text.
 int64_t readCheckedString(MemoryStream* s, uint32_t expected, const char* reader) {
   char buffer[256];
   int64_t bytes = readPaddedString(s, buffer);
@@ -143,6 +144,10 @@ int64_t readCheckedString(MemoryStream* s, uint32_t expected, const char* reader
 
 void setIffFatalHandler(IffFatalHandler handler) { fatalHandler = handler; }
 
+// The Windows reader ended the whole process on a name, file-name or property chunk whose
+// content does not fill its size, mid-load and releasing nothing. Kept: such a file comes from a
+// broken export and fails as loudly as it always did, with exit code 1. Faults that reader never
+// checked for are refused instead (refuse, above), which ends no process.
 void fatalError(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -157,6 +162,7 @@ void fatalError(const char* format, ...) {
 }
 
 int readIffScene(MemoryStream* s) {
+  // Neither tag message ends its line: the Windows reader wrote them so.
   if (readId(s) != iffId("FORM")) {
     fputs("Not an IFF file (Missing FORM tag)", stderr);
     return -1;

@@ -12,7 +12,8 @@
 struct SceneHandle;
 struct SurfaceRecord;
 
-// Which model a handle holds; the scene slot sets it after creation and frees the model by it.
+// Which model a handle holds; openSceneHandle (scene_open) sets it after creation, and
+// closeSceneHandle frees the model by it.
 enum SceneFormat : int32_t {
   SCENE_FORMAT_BAKED = 0,
   SCENE_FORMAT_IFF = 1,
@@ -27,7 +28,7 @@ enum SceneParam : int32_t {
   PARAM_ROTATION_NODE = 25, // rotation as the engine scene node takes it
 };
 
-// Slots A0..A4.
+// Scene information: the frame range and rate, render options, the camera shown at a time.
 struct SceneInfoAccess {
   int32_t (*frameStart)(const SceneHandle* h);
   int32_t (*frameEnd)(const SceneHandle* h);
@@ -36,7 +37,7 @@ struct SceneInfoAccess {
   int32_t (*cameraIndexAt)(const SceneHandle* h, float t);
 };
 
-// Slots B0..B4: colours.
+// Backdrop colours.
 struct BackdropAccess {
   SceneVector (*backdropColor)(const SceneHandle* h);
   SceneVector (*zenithColor)(const SceneHandle* h);
@@ -45,7 +46,7 @@ struct BackdropAccess {
   SceneVector (*nadirColor)(const SceneHandle* h);
 };
 
-// Slots C0..C12. objectMeshFile returns a per-format static buffer overwritten by its next call.
+// Objects. objectMeshFile returns a per-format static buffer overwritten by its next call.
 struct ObjectAccess {
   int32_t (*objectCount)(const SceneHandle* h);
   const char* (*objectName)(const SceneHandle* h, int32_t i);
@@ -62,7 +63,7 @@ struct ObjectAccess {
   void (*objectSurfaces)(const SceneHandle* h, int32_t i, SurfaceRecord* records, float t);
 };
 
-// Slots D0..D12.
+// Lights, and the scene's ambient colour.
 struct LightAccess {
   int32_t (*lightCount)(const SceneHandle* h);
   SceneVector (*ambientColor)(const SceneHandle* h, float t);
@@ -79,7 +80,7 @@ struct LightAccess {
   SceneVector (*lightParam)(const SceneHandle* h, int32_t i, int32_t code, float t);
 };
 
-// Slots E0..E3.
+// Cameras.
 struct CameraAccess {
   int32_t (*cameraCount)(const SceneHandle* h);
   const char* (*cameraName)(const SceneHandle* h, int32_t i);
@@ -87,7 +88,7 @@ struct CameraAccess {
   SceneVector (*cameraParam)(const SceneHandle* h, int32_t i, int32_t code, float t);
 };
 
-// Slots F0..F11.
+// Particle emitters.
 struct EmitterAccess {
   int32_t (*emitterCount)(const SceneHandle* h);
   const char* (*emitterName)(const SceneHandle* h, int32_t i);

@@ -273,6 +273,7 @@ TEST(XMesh, WeightOnAMissingVertexIsWarnedAndLosesItsStrength) {
   }
 }
 
+// On purpose: the printed line is the Windows loader's, "vertice" and all.
 TEST(XMesh, ShortSecondCoordinatesFallBackToTheFirstWithAPrintedLine) {
   // Format 0x102: stride 8 bytes; four words give two of the three vertices their coordinates.
   const std::string body = "Mesh { " + std::string(kTriangle) +

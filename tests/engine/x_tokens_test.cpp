@@ -166,6 +166,7 @@ TEST(XSeparators, AFailedSemicolonTestHandsTheTokenBack) {
   EXPECT_TRUE(binary.loader->checkForClosingBrace());
 }
 
+// On purpose: "in animation" for any unknown object, as the engine's own .x loader says it.
 TEST(XObjects, UnknownObjectsAndTemplatesArePassedOver) {
   const std::string body =
       "template Odd { <01234567-0000-0000-0000-000000000000> DWORD n; array FLOAT v[n]; }\n"

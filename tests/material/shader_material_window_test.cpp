@@ -183,6 +183,7 @@ TEST_F(ShaderMaterialFromSurface, TwoSurfacesOfOneShaderFileFeedTheirOwnRecords)
   expectColour(frame.at(right, kMaterialWindowSize / 2), 128, 128, 204, 2, "right cube");
 }
 
+// On purpose: the trace names the engine call that made the material on Windows, not made here.
 TEST_F(ShaderMaterialFromSurface, FilesThatDoNotMakeAMaterialAreReported) {
   ObjectRecord* object = cubeObject();
   SurfaceRecord records[2] = {shaderSurface(scratch("missing.hlsl")), blankSurface()};

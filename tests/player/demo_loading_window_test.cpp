@@ -36,6 +36,7 @@ struct DemoLoading : ::testing::Test {
   }
 };
 
+// On purpose: object ids start at 1, light and emitter ids at 0, as the Windows player gave them.
 TEST_F(DemoLoading, IdsAndSlotsRunOverTheWholeDemo) {
   mkdir((dir + "/a").c_str(), 0755);
   mkdir((dir + "/b").c_str(), 0755);

@@ -91,6 +91,7 @@ TEST_F(DemoTimelineTest, PartsSwitchAtTheirTimesAndTheClockResets) {
   EXPECT_EQ(timeline.partIndex, 2);
 }
 
+// On purpose: a demo's last part section is never shown; its time only ends the demo.
 TEST_F(DemoTimelineTest, SinglePartEndsWhenItsTimeComesAndNothingShowsBefore) {
   prepare("[part.only]\ntime = 500\n");
   clearColor = 0;
@@ -102,6 +103,7 @@ TEST_F(DemoTimelineTest, SinglePartEndsWhenItsTimeComesAndNothingShowsBefore) {
   EXPECT_EQ(step(500), 1);
 }
 
+// On purpose: a part without a scene keeps the previous part's scene going, as on Windows.
 TEST_F(DemoTimelineTest, PartWithoutTimeOrSceneKeepsTheSceneGoingOnItsOwnClock) {
   writeDemoScene(dir, "red.volq", coloredScene(1, 0, 0));
   prepare("[part.a]\nfilename = red.volq\n"
@@ -118,6 +120,7 @@ TEST_F(DemoTimelineTest, PartWithoutTimeOrSceneKeepsTheSceneGoingOnItsOwnClock) 
   EXPECT_FLOAT_EQ(squareAt(1).X, 15.0f);
 }
 
+// On purpose: a part without a scene does not make its extras ready, as on Windows.
 TEST_F(DemoTimelineTest, ExtrasOfAPartWithoutSceneAreEvaluatedButNotPrepared) {
   writeDemoScene(dir, "red.volq", coloredScene(1, 0, 0));
   writeDemoScene(dir, "over.volq", coloredScene(0, 0, 0));

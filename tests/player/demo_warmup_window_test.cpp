@@ -178,6 +178,7 @@ TEST(DemoWarmUp, LeavesEveryFrameAndMessageOfTheTimelineAsItWas) {
   }
 }
 
+// On purpose: the half second the Windows player waited before its timeline stays.
 // The warm-up is paid inside the pause before the timeline, not on top of it: the pause lasts
 // 500 ms however much of it the warm-up took, and longer only when the warm-up did.
 TEST(DemoWarmUp, ThePauseBeforeTheTimelineTakesItIn) {

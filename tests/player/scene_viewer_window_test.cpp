@@ -126,6 +126,7 @@ TEST_F(SceneViewerTest, PausedAtTheStartFrame) {
   EXPECT_STREQ(overlayText, "Frame=50.00 time=0mn2sec0 millisec=2000");
 }
 
+// On purpose: viewing a baked text scene writes its cache every time, as the Windows viewer did.
 TEST_F(SceneViewerTest, BakedSceneWritesItsCacheEachTimeItIsViewed) {
   std::string scene = writeTextFile(dir + "/baked.lws.ini",
                                     "[Scene]\nname = B\nfps = 25\nframeend = 49\ntotallights = 0\ntotalmeshs = 0\n"

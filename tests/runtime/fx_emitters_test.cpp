@@ -77,6 +77,7 @@ TEST_F(FxEmitters, RateIsTruncatedWithTenPercentMore) {
   setFxEmitterRate(7, 25);  // no emitter there: nothing happens
 }
 
+// On purpose: only the first gravity other than zero counts, as on Windows.
 TEST_F(FxEmitters, OnlyTheFirstGravityCounts) {
   addFxEmitter(0, "spark.png", 1, 1000, 0, 1, 1, 1);
   FxEmitterRecord* fx = getFxEmitter(0);

@@ -125,6 +125,7 @@ TEST_F(Objects, InstancesShareTheSourceMesh) {
   EXPECT_EQ(countRootNodes(scene::ESNT_MESH), 2);
 }
 
+// On purpose: the depth is always object 1's, the mesh viewer's object.
 TEST_F(Objects, DepthOfObjectOne) {
   EXPECT_EQ(firstObjectDepth(), 0.0f);
   loadObject("land.terrain.layer1.x", 1);

@@ -136,6 +136,7 @@ TEST_F(SceneEvaluation, LightsTakeColourSpotConesAndRange) {
   expectVector(key->getRotation(), 90, 0, 0);
 }
 
+// On purpose: the field of view is divided by 230, not 180; the demos were made to look right so.
 TEST_F(SceneEvaluation, CameraFieldOfViewAndBackdrop) {
   const struct {
     float fov, radians;

@@ -243,6 +243,7 @@ TEST_F(SceneSlots, WarningsOnlyWhenVerbose) {
   EXPECT_STREQ(lastMessageBoxText(), "The fxemitter id=5 image file='nothing.png' cannot be loaded");
 }
 
+// On purpose: the message still warns of corruption, as on Windows, though the surfaces are cut to 65.
 TEST_F(SceneSlots, TooManySurfacesAreAlwaysReported) {
   writeFileHere("box.layer1.x", cubeXText(5, 1, 0, 0));
   writeIffSceneHere("many.volq", 10, 30.0f, 0, [](IffWriter* w) {
@@ -306,6 +307,7 @@ TEST_F(SceneSlots, ShadowsNeedTheSceneAndTheObjectToAskForThem) {
   }
 }
 
+// On purpose: the length is always slot 1's, the scene viewer's slot.
 TEST_F(SceneSlots, SceneLengthOfSlotOne) {
   const struct {
     int frameEnd;

@@ -190,6 +190,7 @@ TEST(IffReader, FrameInForeignSubChunkPrintsUnknownChunk) {
   freeIffScene(m);
 }
 
+// On purpose: no line end, as the Windows reader wrote them.
 TEST(IffReader, MissingTagsFailWithTheirMessageAndNoLineEnd) {
   struct Case { std::vector<uint8_t> bytes; const char* message; } cases[] = {
       {{'F', 'O', 'R', 'X', 0, 0, 0, 4, 'V', 'O', 'L', 'Q'}, "Not an IFF file (Missing FORM tag)"},
@@ -218,6 +219,7 @@ std::vector<uint8_t> sceneHolding(const char* id, const std::vector<uint8_t>& bo
   });
 }
 
+// On purpose: such a chunk ends the process with exit code 1, as it did on Windows.
 TEST(IffReaderDeathTest, SizeMismatchOfNamesAndPropertiesEndsTheProcess) {
   // "abc" + terminator takes 4 bytes; the chunk says 6.
   std::string name = writeScratchScene(sceneHolding("NAME", {'a', 'b', 'c', 0, 0, 0}));

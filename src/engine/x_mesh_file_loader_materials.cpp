@@ -1,5 +1,5 @@
-// x_materials_animation: the .x readers of materials (colours, texture and normal-map file
-// names) and of animation sets, whose keys go to the joints of the mesh being built.
+// x_mesh_file_loader_materials: the .x readers of materials (colours, texture and normal-map
+// file names) and of animation sets, whose keys go to the joints of the mesh being built.
 // Textures are found as written, in the .x file's own directory, or by their file part; names
 // made on Windows are read with `\` as `/` and without regard to case, a texture is named as
 // the file writes it, and a folder or device of the name found first is never read.

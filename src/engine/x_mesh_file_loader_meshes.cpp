@@ -1,6 +1,6 @@
-// x_mesh_objects: the .x readers of frames and meshes with their vertex data: normals,
-// texture coordinates, vertex colours, material lists, declared vertex data, second texture
-// coordinates and skin weights. Frames become joints at once; meshes are kept as SXMesh
+// x_mesh_file_loader_meshes: the .x readers of frames and meshes with their vertex data:
+// normals, texture coordinates, vertex colours, material lists, declared vertex data, second
+// texture coordinates and skin weights. Frames become joints at once; meshes are kept as SXMesh
 // records until the load builds them. Indices that name nothing are left unused, never followed.
 #include <cstring>
 #include <unordered_set>

@@ -1,4 +1,4 @@
-// x_mesh_loader_install: puts the system's .x loader in front of the engine's own.
+// x_mesh_file_loader_install: puts the system's .x loader in front of the engine's own.
 #include "engine/engine_additions.h"
 #include "engine/x_mesh_file_loader.h"
 

@@ -1,7 +1,7 @@
-// x_file_reader: the .x loader's lowest layer: the file and its header, tokens of both
-// encodings, numbers, separators, object heads and the passing over of objects and templates.
-// Every read is bounded by the end of the data; a binary length, count or value that runs
-// past it is taken as the end of the data.
+// x_mesh_file_loader_reading: the .x loader's lowest layer: the file and its header, tokens of
+// both encodings, numbers, separators, object heads and the passing over of objects and
+// templates. Every read is bounded by the end of the data; a binary length, count or value that
+// runs past it is taken as the end of the data.
 #include "engine/x_mesh_file_loader.h"
 
 #include <cstring>
@@ -237,8 +237,8 @@ XToken CXMeshFileLoader::getNextToken() {
     }
     const s16 id = (s16)readBinaryWord();
     switch (id) {
-      case 1:
-      case 2: {
+      case X_TOKEN_NAME:
+      case X_TOKEN_STRING: {
         const u32 length = readBinaryDWord();
         if (length > (u64)(End - Cursor)) {
           Cursor = End;
@@ -247,19 +247,19 @@ XToken CXMeshFileLoader::getNextToken() {
         token.Text = Cursor;
         token.Size = length;
         Cursor += length;
-        if (id == 2) skipBytes(2);
+        if (id == X_TOKEN_STRING) skipBytes(2);
         return token;
       }
-      case 3:
+      case X_TOKEN_INTEGER:
         skipBytes(4);
         return namedToken("<integer>");
-      case 5:
+      case X_TOKEN_GUID:
         skipBytes(16);
         return namedToken("<guid>");
-      case 6:
+      case X_TOKEN_INTEGER_LIST:
         skipBytes((u64)readBinaryDWord() * 4);
         return namedToken("<int_list>");
-      case 7:
+      case X_TOKEN_FLOAT_LIST:
         skipBytes((u64)readBinaryDWord() * FloatSize);
         return namedToken("<flt_list>");
       default:
@@ -299,14 +299,14 @@ bool CXMeshFileLoader::getNextTokenAsString(core::stringc& out) {
 u32 CXMeshFileLoader::readBinaryInt() {
   if (ListRemaining == 0) {
     const u16 id = readBinaryWord();
-    ListRemaining = id == 6 ? readBinaryDWord() : 1;
+    ListRemaining = id == X_TOKEN_INTEGER_LIST ? readBinaryDWord() : 1;
   }
   --ListRemaining;
   return readBinaryDWord();
 }
 
 u32 CXMeshFileLoader::readBinaryWordSlowly(u16 listId) {
-  if (listId == 6) return readBinaryInt();
+  if (listId == X_TOKEN_INTEGER_LIST) return readBinaryInt();
   const f32 f = readBinaryFloat();
   u32 value;
   std::memcpy(&value, &f, 4);
@@ -316,7 +316,7 @@ u32 CXMeshFileLoader::readBinaryWordSlowly(u16 listId) {
 f32 CXMeshFileLoader::readBinaryFloat() {
   if (ListRemaining == 0) {
     const u16 id = readBinaryWord();
-    ListRemaining = id == 7 ? readBinaryDWord() : 1;
+    ListRemaining = id == X_TOKEN_FLOAT_LIST ? readBinaryDWord() : 1;
   }
   --ListRemaining;
   if (FloatSize == 8) {
