@@ -1,7 +1,8 @@
 // shader_file: reads the configuration block that a shader file carries in its comments.
 // The block sits between lines holding "[VOLQ_BEGIN]" and "[VOLQ_END]" and says which
 // entry points, base material, texture slots and constants the shader material uses.
-// Needs: common/messages for the parse messages, platform/file_lookup to open names made on Windows.
+// Needs: common/messages for the parse messages, shader_translation/shader_compile to read the
+// file (names made on Windows found in any letter case).
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,10 @@
 // demo_player: plays a demo given by its ".demo.ini": reads it, loads the music of every part
 // and the scene of every part and extra up front under a loading picture, runs the timeline
 // and releases music and scenes afterwards. Object, light and emitter ids and scene slots are
-// handed out cumulatively over the whole demo, which stays resident while it plays.
-// Needs: demo_script, music, demo_timeline, runtime/scene_slots, app loading_image and paths.
+// handed out cumulatively over the whole demo, which stays resident while it plays. Before the
+// timeline, demo_warmup draws every part once, unseen, during the half-second pause.
+// Needs: demo_script, music, demo_timeline, demo_warmup, runtime/scene_slots,
+// screen/loading_image, common/paths.
 #pragma once
 
 #include "player/demo_script.h"

@@ -3,8 +3,8 @@
 // gives; it shows, hides, unloads and saves them. An extra is an overlay scene: no lights, no
 // backdrop or camera of its own, objects and emitters under the camera rig.
 // Needs: scene_slot_table, scene (handles, surface records, baked cache), objects, lights,
-// fx_emitters, scene_evaluation for the first placement, the surface materials,
-// screen/camera_rig's rig node.
+// fx_emitters, scene_evaluation for the first placement, the surface materials, the rig node
+// of common/engine_singletons.
 #pragma once
 
 #include <cstdint>
