@@ -342,8 +342,12 @@ void takeNote(int fd, uint64_t size) {
 
 // Takes the reply of an answer from its shared memory: false when it is not as announced.
 bool takeAnswer(Entry* entry, const WorkReport& report, int replyFd, int dataFd) {
-  const uint64_t total = report.replyBytes + report.outBytes + report.errBytes;
-  if (report.replyBytes > total || !isSealedMemory(replyFd, total)) return false;
+  // A worker that a hostile file took over may announce anything: the three parts must add
+  // up, without wrapping, to the memory really handed over.
+  uint64_t total;
+  if (__builtin_add_overflow(report.replyBytes, report.outBytes, &total) ||
+      __builtin_add_overflow(total, report.errBytes, &total) || !isSealedMemory(replyFd, total))
+    return false;
   if (dataFd >= 0 && !isSealedMemory(dataFd, report.dataBytes)) return false;
   if (total > 0) {
     void* mapping = mmap(nullptr, (size_t)total, PROT_READ, MAP_PRIVATE, replyFd, 0);
