@@ -157,8 +157,10 @@ TEST(CabinetRoundTrip, WrittenByGcabReadByLibmspackAndCabextract) {
 }
 
 TEST(CabinetRoundTrip, ALinkAtTheCabinetsNameIsReplacedNotWrittenThrough) {
-  std::string root = makeTree("cab_link");
-  std::string victim = writeTextFile(root + "/../cab_link_victim", "victim");
+  // The cabinet goes into a folder of its own, so that no other test's cabinet work shows there.
+  scratchDirectory("cab_link");
+  std::string root = makeTree("cab_link/tree");
+  std::string victim = writeTextFile(root + "/../victim", "victim");
   std::string cab = root + "/../cab_link.cab";
   fs::remove(cab);
   fs::create_symlink(victim, cab);
