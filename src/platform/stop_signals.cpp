@@ -8,14 +8,19 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
 
-#define REMOVE_DEPTH_MAX 32
+// Deeper than any name a cabinet may hold, below the run folder and its slot folders.
+#define REMOVE_DEPTH_MAX 128
 
 static volatile sig_atomic_t caught;
-static volatile sig_atomic_t caughtCount;
+// Atomic: the handler may run in two of the program's threads at once (the audio and driver
+// threads do not block the stop signals), and only one may take the first signal.
+static std::atomic<int> caughtCount;
+static_assert(std::atomic<int>::is_always_lock_free, "the stop signal count is used in a handler");
 static char stopDirectory[STOP_DIRECTORY_SIZE];
 
 // The kernel's directory record, as getdents64 fills it.
@@ -29,13 +34,16 @@ struct DirectoryRecord {
 
 static int isDotName(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }
 
-// Removes `name` in `parent` with everything below it, never following a link.
-static void removeTreeAt(int parent, const char* name, int depth) {
-  if (unlinkat(parent, name, 0) == 0 || (errno != EISDIR && errno != EPERM)) return;
+// Removes `name` in `parent` with everything below it, never following a link; 1 when it is gone.
+static int removeTreeAt(int parent, const char* name, int depth) {
+  if (unlinkat(parent, name, 0) == 0) return 1;
+  if (errno != EISDIR && errno != EPERM) return errno == ENOENT;
   int fd = depth < REMOVE_DEPTH_MAX ? openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
   if (fd >= 0) {
     char buffer[4096];
-    // Removing while reading may hide entries from the pass: read again until a pass is empty.
+    // Removing while reading may hide entries from the pass: read again while a pass removes
+    // something, and stop at one that removes nothing, so that an entry that stays cannot keep
+    // the handler going.
     for (int removed = 1; removed;) {
       removed = 0;
       lseek(fd, 0, SEEK_SET);
@@ -44,14 +52,13 @@ static void removeTreeAt(int parent, const char* name, int depth) {
           DirectoryRecord* record = reinterpret_cast<DirectoryRecord*>(buffer + at);
           at += record->length;
           if (isDotName(record->name)) continue;
-          removeTreeAt(fd, record->name, depth + 1);
-          removed = 1;
+          if (removeTreeAt(fd, record->name, depth + 1)) removed = 1;
         }
       }
     }
     close(fd);
   }
-  unlinkat(parent, name, AT_REMOVEDIR);
+  return unlinkat(parent, name, AT_REMOVEDIR) == 0;
 }
 
 // The signal's default action, now: the process ends as the sender meant.
@@ -68,7 +75,7 @@ static void endBySignal(int signal) {
 }
 
 static void recordSignal(int signal) {
-  if (caughtCount++ == 0) {
+  if (caughtCount.fetch_add(1) == 0) {
     caught = signal;
     return;
   }
@@ -100,9 +107,11 @@ int stopSignalCaught() { return caught; }
 
 void setStopDirectory(const char* path) {
   stopDirectory[0] = '\0';
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   size_t length = strlen(path);
   if (length == 0 || length >= sizeof stopDirectory) return;
   memcpy(stopDirectory + 1, path + 1, length);  // the first byte last: a handler sees all of it or none
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   stopDirectory[0] = path[0];
 }
 
