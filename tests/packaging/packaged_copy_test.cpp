@@ -157,7 +157,7 @@ std::string startPlayingCopy(const Copy& c, StartedProgram* copy) {
       if (!before.count(entry.path().string()) && fs::exists(entry.path() / "TheDemoExtractDir.2"))
         return entry.path().string();
   }
-  kill(copy->pid, SIGKILL);
+  signalProgram(copy, SIGKILL);
   ADD_FAILURE() << waitProgram(copy, kPlaySeconds).err;
   return "";
 }
@@ -183,7 +183,7 @@ TEST(PackagedCopy, StopSignalsMidPlayLeaveNothingBehind) {
     auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < k.signals.size(); i++) {
       if (i) std::this_thread::sleep_for(std::chrono::milliseconds(k.gapMs));
-      kill(copy.pid, k.signals[i]);
+      signalProgram(&copy, k.signals[i]);
     }
     ProgramRun run = waitProgram(&copy, kPlaySeconds);
     EXPECT_NE(std::find(k.signals.begin(), k.signals.end(), run.signal), k.signals.end()) << sent << run.signal;
@@ -203,7 +203,7 @@ TEST(PackagedCopy, AKilledCopysFolderGoesAtTheNextStartALiveOnesStays) {
   StartedProgram killed, first, second;
   std::string killedFolder = startPlayingCopy(c, &killed);
   ASSERT_NE(killedFolder, "");
-  kill(killed.pid, SIGKILL);
+  signalProgram(&killed, SIGKILL);
   waitProgram(&killed, kPlaySeconds);
   ASSERT_TRUE(fs::exists(killedFolder));
   std::string foreign = c.temp + "/volq-theirs";
@@ -217,14 +217,15 @@ TEST(PackagedCopy, AKilledCopysFolderGoesAtTheNextStartALiveOnesStays) {
   ASSERT_NE(secondFolder, "");
   EXPECT_TRUE(fs::exists(firstFolder + "/TheDemoExtractDir.2"));  // the first still plays from it
   for (StartedProgram* copy : {&first, &second}) {
-    kill(copy->pid, SIGTERM);
+    signalProgram(copy, SIGTERM);
     ProgramRun run = waitProgram(copy, kPlaySeconds);
     EXPECT_EQ(run.signal, SIGTERM);
     expectNoFailure(run.out + run.err);
   }
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(c.temp)) left.push_back(entry.path().string());
-  EXPECT_EQ(left, std::vector<std::string>{foreign});
+  // Without root the "other user's" folder is the user's own, and the first copy swept it.
+  EXPECT_EQ(left, geteuid() == 0 ? std::vector<std::string>{foreign} : std::vector<std::string>{});
 }
 
 // Scene directories below scene directories, and two levels below the demo's with nothing

@@ -91,7 +91,8 @@ TEST(RunDirectory, OnlyFoldersOfEndedRunsOfThisUserAreRemoved) {
   fs::create_directory(temp + "/volq-toolong");
   writeTextFile(temp + "/volq-toolong/lock", "");
 
-  EXPECT_EQ(removeStaleRunDirectories(), 2);
+  // Without root the "foreign" folder is the user's own ended run, and goes too.
+  EXPECT_EQ(removeStaleRunDirectories(), geteuid() == 0 ? 2 : 3);
   for (const std::string& path : ended) EXPECT_FALSE(fs::exists(path)) << path;
   for (const std::string& path : {std::string(live.path), temp + "/volq-nolock", temp + "/volq-abcdef",
                                   temp + "/volq-file00", temp + "/volq-toolong"})

@@ -54,6 +54,10 @@ StartedProgram startProgram(const std::vector<std::string>& arguments, const std
   return program;
 }
 
+void signalProgram(const StartedProgram* program, int signal) {
+  if (program->pid > 0) kill(program->pid, signal);
+}
+
 ProgramRun waitProgram(StartedProgram* program, double seconds) {
   ProgramRun run;
   if (program->pid < 0) return run;
@@ -124,7 +128,7 @@ KillTally killWhileWriting(const std::vector<std::string>& arguments, const std:
     std::ofstream(path, std::ios::binary | std::ios::trunc) << older;
     StartedProgram program = startProgram(arguments, directory);
     std::this_thread::sleep_for(std::chrono::duration<double>(spanSeconds * (i + 0.5) / runs));
-    kill(program.pid, SIGKILL);
+    signalProgram(&program, SIGKILL);
     waitProgram(&program, 120);
     std::ifstream in(path, std::ios::binary);
     std::string found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -8,7 +8,7 @@
 // or started, acted on (a signal, a second program beside it) and then waited for:
 //
 //   StartedProgram copy = startProgram({"./out.exe"}, runDirectory);
-//   kill(copy.pid, SIGTERM);
+//   signalProgram(&copy, SIGTERM);
 //   EXPECT_EQ(waitProgram(&copy, 30).signal, SIGTERM);
 #pragma once
 
@@ -44,6 +44,10 @@ struct StartedProgram {
 // `directory` with `environment` ("NAME=value") added to the test's own.
 StartedProgram startProgram(const std::vector<std::string>& arguments, const std::string& directory,
                             const std::vector<std::string>& environment = {});
+
+// Sends `signal` to the program; nothing when it was not started (kill(-1, ...) would reach every
+// process the tests may signal).
+void signalProgram(const StartedProgram* program, int signal);
 
 // Reads what the program writes until it ends; `seconds` after it started, the program and
 // everything it started are killed.

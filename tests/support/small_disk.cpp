@@ -43,8 +43,14 @@ SmallDisk inSmallDisk(const std::string& dir, size_t bytes, const std::function<
   pid_t pid = fork();
   if (pid == 0) {
     close(channel[0]);
-    std::string failure = mountSmallDisk(dir, bytes);
-    writeAll(channel[1], failure.empty() ? "M" + body() : "F" + failure);
+    // Nothing may leave this child but through _exit: a throw would run the rest of the tests
+    // here, in the private mount namespace.
+    try {
+      std::string failure = mountSmallDisk(dir, bytes);
+      writeAll(channel[1], failure.empty() ? "M" + body() : "F" + failure);
+    } catch (...) {
+      _exit(1);
+    }
     _exit(0);
   }
   close(channel[1]);
