@@ -7,8 +7,10 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <string>
 #include <strings.h>
 #include <thread>
+#include <vector>
 
 #include "common/messages.h"
 #include "common/paths.h"
@@ -113,26 +115,32 @@ static const char* ownProgramFile() {
 // a packaging run keeps the pace it had there.
 static void pause200ms() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
 
-// The bytes of the cabinet file at `cabPath` into `bytes` (malloc'd); -1 after a message.
+// A cabinet's bytes, malloc'd; freed by whoever asked for them.
+struct CabinetBytes {
+  void* data;
+  size_t size;
+};
+
+// The bytes of the cabinet file at `cabPath` into `bytes` (malloc'd); -1 after a message. One
+// open for the size and the bytes, so that the two cannot belong to different files.
 static int readCabinet(const char* cabPath, CabinetBytes* bytes) {
+  FILE* file = fopen(cabPath, "rb");
   long size = -1;
-  if (FILE* file = fopen(cabPath, "rb")) {
-    if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-    fclose(file);
-  }
-  if (size <= 0) {
+  if (file && fseek(file, 0, SEEK_END) == 0) size = ftell(file);
+  if (size <= 0 || fseek(file, 0, SEEK_SET) != 0) {
+    if (file) fclose(file);
     messageBoxf("Failed to get size of cab %s", cabPath);
     return -1;
   }
   bytes->data = malloc((size_t)size);
   bytes->size = (size_t)size;
   if (!bytes->data) {
+    fclose(file);
     messageBoxf("Alloc failure %d bytes", (int)size);
     return -1;
   }
-  FILE* file = fopen(cabPath, "rb");
-  size_t n = file ? fread(bytes->data, 1, bytes->size, file) : 0;
-  if (file) fclose(file);
+  size_t n = fread(bytes->data, 1, bytes->size, file);
+  fclose(file);
   if (n != bytes->size) {
     messageBoxf("Failed to read cab %s", cabPath);
     return -1;
@@ -146,7 +154,9 @@ static std::string workDirectoryOf(const char* dataDirectory) {
   return d[0] ? d : ".";
 }
 
-int makePackageCabinet(int id, const char* dataDirectory, const std::vector<std::string>& names, const char* maker,
+// Makes the cabinet of `names` (relative to `dataDirectory`) for resource "CAB" `id` with the
+// gcab at `maker`, where the tool runs, and reads its bytes into `bytes`; 0 or -1 after a message.
+static int makePackageCabinet(int id, const char* dataDirectory, const std::vector<std::string>& names, const char* maker,
                        CabinetBytes* bytes) {
   char cabFull[FULL_PATH_SIZE];
   if (absolutePath(cabinetFileName(id), cabFull, sizeof cabFull) != 0) return -1;

@@ -13,8 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #define PACKAGER_DIRECTORY_MAX 256
 #define PACKAGER_COMMAND_SIZE 4080
@@ -25,14 +23,3 @@ int packageDemoExe(const char* demoScriptPath, const char* outputExePath);
 // Appends the twelve scene file patterns of directory `d` to the blank-separated `list`, the
 // text by which messages show what a cabinet was to hold.
 void appendSceneFilePatterns(char* list, size_t listSize, const char* d);
-
-// A cabinet's bytes, malloc'd; freed by whoever asked for them.
-struct CabinetBytes {
-  void* data;
-  size_t size;
-};
-
-// Makes the cabinet of `names` (relative to `dataDirectory`) for resource "CAB" `id` with the
-// gcab at `maker`, where the tool runs, and reads its bytes into `bytes`; 0 or -1 after a message.
-int makePackageCabinet(int id, const char* dataDirectory, const std::vector<std::string>& names, const char* maker,
-                       CabinetBytes* bytes);
