@@ -22,6 +22,7 @@
 #include "platform/current_directory.h"
 #include "platform/run_directory.h"
 #include "platform/stop_signals.h"
+#include "platform/program_arguments.h"
 #include "platform/temp_directory.h"
 
 #define DEMO_FILE_NAME_SIZE 1024
@@ -36,7 +37,7 @@ int hasDemoResources(const char* path) {
   return 1;
 }
 
-int hasEmbeddedDemo() { return hasDemoResources(embeddedResourceFile()); }
+int hasEmbeddedDemo() { return hasDemoResources(programFileReadPath()); }
 
 void reportDamagedPackage() {
   messageBoxf("The program file %s ends in a table of demo resources that does not fit the file (damaged or cut "

@@ -65,7 +65,7 @@ static int writeCabinetFile(const char* path, const void* buffer, uint64_t size)
 
 int extractCabResource(const char* directory, uint16_t id) {
   static ResourceTable table;
-  const char* file = embeddedResourceFile();
+  const char* file = programFileReadPath();
   if (readResourceTable(file, &table) != 0) return -10;
   const ResourceEntry* entry = findResource(&table, CAB_RESOURCE_TYPE, id, 0);
   if (!entry) return -10;

@@ -1,10 +1,13 @@
 // program_arguments: heap copies of the command line with the program's real path first.
 #include "platform/program_arguments.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 int programArgc;
 char* programArgv[PROGRAM_ARGS_MAX];
@@ -37,4 +40,19 @@ void buildArgv() {
   for (int i = 1; i < count; i++) programArgv[i] = strdup(mainArgv[i]);
   programArgc = count;
   built = 1;
+}
+
+const char* programFileReadPath() {
+  static std::string openedPath;
+  static int fd = -1;
+  static char readPath[64];
+  buildArgv();
+  const char* path = programArgc > 0 && programArgv[0] ? programArgv[0] : "";
+  if (fd < 0 || openedPath != path) {  // tests stand another file in for the program's own
+    if (fd >= 0) close(fd);
+    fd = open(path, O_RDONLY | O_CLOEXEC);
+    openedPath = path;
+    snprintf(readPath, sizeof readPath, "/proc/self/fd/%d", fd);
+  }
+  return fd >= 0 ? readPath : path;
 }

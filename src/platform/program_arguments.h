@@ -13,3 +13,8 @@ void setProgramArguments(int argc, char** argv);
 
 // Fills programArgc/programArgv once; later calls do nothing.
 void buildArgv();
+
+// A path that reads the program's own file (argument 0) as it was when it was first read: the
+// file stays open for the run, so that a file written over its name (or its removal) later in
+// the run does not change what is read. Argument 0 itself when it cannot be opened.
+const char* programFileReadPath();

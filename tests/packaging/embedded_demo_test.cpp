@@ -109,6 +109,19 @@ TEST(EmbeddedSlots, FailuresLeaveTheSlotUnused) {
   EXPECT_EQ(extractCabResource(p.temp.c_str(), 501), -10);
 }
 
+// A new package written over the program's name while the copy plays (as -demoexe puts a
+// package in place, by a rename) is not what the copy's later steps read.
+TEST(EmbeddedSlots, AProgramFileReplacedDuringTheRunIsNotReadAgain) {
+  Packaged p = packaged("slot_replaced", "demo", "demo", "demo");
+  ASSERT_EQ(extractEmbeddedSlot(1, 502), 0);
+  std::string other = writeTextFile(p.program + ".new", "another program");
+  ASSERT_EQ(addCabResources(other, {}), 0);
+  fs::rename(other, p.program);
+  ASSERT_EQ(extractEmbeddedSlot(2, 501), 0);
+  EXPECT_EQ(readFile(std::string(embeddedSlots[2].directory) + "/music/m.mp3"), volq_tools::toneWav(400, 440));
+  removeEmbeddedRunDirectory();
+}
+
 // What others put in $TMPDIR under the names the demo uses, a link or another user's
 // directory, neither blocks the demo nor receives anything from it.
 TEST(EmbeddedSlots, ForeignDirectoriesOfTheSameNamesChangeNothing) {
