@@ -464,7 +464,11 @@ static int preparePackage(Package* package, DemoScript* script, const char* desc
   char full[FULL_PATH_SIZE];
   if (realPath(package->work, full, sizeof full) != 0 && absolutePath(package->work, full, sizeof full) != 0)
     snprintf(full, sizeof full, "%s", package->work);
-  snprintf(package->workFull, sizeof package->workFull, "%s%s", full, strcmp(full, "/") == 0 ? "" : "/");
+  int n = snprintf(package->workFull, sizeof package->workFull, "%s%s", full, strcmp(full, "/") == 0 ? "" : "/");
+  if (n < 0 || (size_t)n >= sizeof package->workFull) {
+    messageBoxf("The demo's directory %s is too long a path. Nothing was written.\n", full);
+    return -1;
+  }
   if (buildFileLists(package, script, directories, count, description) != 0 || findFiles(package) != 0 ||
       refuseBrokenCaches(package) != 0 || findMaker(package) != 0)
     return -1;
