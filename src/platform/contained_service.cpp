@@ -78,6 +78,8 @@ struct Worker {
   bool started = false;
   bool everStarted = false;  // it began an order once (a worker that never did may not work)
   uint64_t baseResident = 0;
+  // The first order's end: from when it became the first until the worker began it (a worker
+  // that never begins is ended too), then from when it began.
   uint64_t deadlineMs = 0;
   uint64_t memoryLimit = 0;
   bool survey = false;
@@ -231,6 +233,14 @@ bool startWorker(bool survey) {
 
 bool readReports(size_t index);
 
+// The worker's first order has become `sequence`: the program's own clock runs for it until the
+// worker says it began.
+void startClock(Worker* w, uint64_t sequence) {
+  auto found = entries.find(sequence);
+  const ContainedTaskEntry* task = found == entries.end() ? nullptr : containedTaskAt((uint32_t)found->second.task);
+  w->deadlineMs = monotonicMs() + (task ? task->limits.milliseconds : 0);
+}
+
 struct RequestBytes {
   const std::string* text;
 };
@@ -270,6 +280,7 @@ bool sendOrder(size_t index, uint64_t sequence) {
   const bool sent = sendRecord(w.channel, &order, sizeof order, requestFd, entry.file.fd);
   close(requestFd);
   entry.state = ENTRY_SENT;
+  if (w.orders.empty()) startClock(&w, sequence);
   w.orders.push_back(sequence);
   // Gone: what it said before it went (an answer, its memory limit) is taken first.
   if (!sent && readReports(index)) killWorker(index, CONTAINED_CRASHED);
@@ -418,6 +429,7 @@ bool readReports(size_t index) {
       }
       w.orders.pop_front();
       w.started = false;
+      if (!w.orders.empty()) startClock(&w, w.orders.front());
       finish(sequence, CONTAINED_DONE);
       if (w.survey) {
         killWorker(index, CONTAINED_DONE);  // done with: what it loaded goes with it
@@ -438,10 +450,10 @@ void watchLimits() {
   const uint64_t now = monotonicMs();
   for (size_t i = workers.size(); i > 0; --i) {
     const Worker& w = workers[i - 1];
-    if (!w.started) continue;
+    if (w.orders.empty()) continue;
     uint64_t size, resident;
     if (now >= w.deadlineMs) killWorker(i - 1, CONTAINED_TIMED_OUT);
-    else if (processMemory(w.pid, &size, &resident) && resident > w.baseResident + w.memoryLimit)
+    else if (w.started && processMemory(w.pid, &size, &resident) && resident > w.baseResident + w.memoryLimit)
       killWorker(i - 1, CONTAINED_OUT_OF_MEMORY);
   }
 }
@@ -454,8 +466,8 @@ void step(int waitMs) {
   for (const Worker& w : workers) {
     const bool listen = !w.survey || aheadCount < kAheadMax;
     watched.push_back({w.channel, (short)(listen ? POLLIN : 0), 0});
-    if (w.started) {
-      waitMs = std::min(waitMs, kWatchIntervalMs);
+    if (w.started) waitMs = std::min(waitMs, kWatchIntervalMs);
+    if (!w.orders.empty()) {
       if (w.deadlineMs > now) waitMs = std::min<uint64_t>((uint64_t)waitMs, w.deadlineMs - now);
       else waitMs = 0;
     }

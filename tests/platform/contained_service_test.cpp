@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/contained_protocol.h"
 #include "platform/contained_service.h"
 #include "support/test_paths.h"
 
@@ -114,6 +117,32 @@ void surveyMarks(const ContainedInput*, ContainedOutput*) {
   }
 }
 
+// A worker whose task a hostile file took over, speaking the worker's side itself: a copy of it
+// answers the order it runs (and leaves), and then it does with the worker's next order what
+// its request names.
+int workerChannel() {
+  for (int fd = 0; fd < 1024; ++fd) {
+    int type;
+    socklen_t size = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_SEQPACKET) return fd;
+  }
+  return -1;
+}
+void takenOver(const ContainedInput* input, ContainedOutput* output) {
+  const std::string act(input->request, input->requestSize);
+  const pid_t copy = fork();
+  if (copy < 0) _exit(1);
+  if (copy == 0) {
+    output->reply = "taken over";
+    output->leave = true;
+    return;
+  }
+  waitpid(copy, nullptr, 0);
+  if (act == "never begin the next order")
+    for (;;) pause();
+  _exit(1);
+}
+
 const int answerTask = registerContainedTask(answer, kLimits);
 const int nothingTask = registerContainedTask(answerNothing, kLimits);
 const int pidTask = registerContainedTask(answerPid, kLimits);
@@ -131,6 +160,8 @@ const int sleepTask = registerContainedTask(sleepAWhile, kLimits);
 const int printTask = registerContainedTask(printSomething, kLimits);
 const int fileTask = registerContainedTask(answerFile, kLimits);
 const int surveyTask = registerContainedTask(surveyMarks, kLimits);
+const int takenOverTask = registerContainedTask(takenOver, kLimits);
+const int shortPidTask = registerContainedTask(answerPid, kShortLimits);
 
 ContainedAnswer run(int task, const std::string& request = "", const char* file = nullptr) {
   ContainedJob job;
@@ -151,6 +182,12 @@ int processCount() {
   int pids[64];
   return containedProcesses(pids, 64);
 }
+
+// A job the program would wait for without end fails the test instead (the alarm ends it).
+struct NoEndlessWait {
+  explicit NoEndlessWait(unsigned seconds) { alarm(seconds); }
+  ~NoEndlessWait() { alarm(0); }
+};
 
 TEST(ContainedService, EachWayAJobEndsHasItsOutcomeAndTheNextJobIsAnswered) {
   const struct {
@@ -179,6 +216,18 @@ TEST(ContainedService, EachWayAJobEndsHasItsOutcomeAndTheNextJobIsAnswered) {
     ASSERT_EQ(after.outcome, CONTAINED_DONE) << c.what;
     EXPECT_NE(after.reply, before.reply) << c.what;
   }
+}
+
+// A worker that answered its job and never begins the next one it was given is ended at that
+// job's time limit, and the job goes to another worker.
+TEST(ContainedService, AWorkerThatNeverBeginsItsNextJobIsEndedAtItsLimit) {
+  NoEndlessWait watch(30);
+  ASSERT_EQ(run(takenOverTask, "never begin the next order").reply, "taken over");
+  const auto start = std::chrono::steady_clock::now();
+  const ContainedAnswer next = run(shortPidTask, "next");
+  EXPECT_EQ(next.outcome, CONTAINED_DONE);
+  EXPECT_NE(next.reply.find(" next"), std::string::npos);
+  EXPECT_LT(secondsSince(start), 5.0);
 }
 
 TEST(ContainedService, AResidentSizeBeyondTheLimitIsOutOfMemory) {
