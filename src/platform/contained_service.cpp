@@ -307,7 +307,17 @@ void dispatch() {
         break;
       }
     }
-    if (chosen < 0 && decoders < allowedWorkers && startWorker(false)) chosen = (int)workers.size() - 1;
+    if (chosen < 0 && decoders < allowedWorkers) {
+      if (startWorker(false)) {
+        chosen = (int)workers.size() - 1;
+      } else if (decoders == 0) {
+        // No worker, and none can be made now (no descriptors, no process): waiting would be
+        // for ever.
+        queue.pop_front();
+        finish(sequence, CONTAINED_NOT_STARTED);
+        continue;
+      }
+    }
     for (size_t i = 0; chosen < 0 && i < workers.size(); ++i)
       if (!workers[i].survey && workers[i].orders.size() < kDepth) chosen = (int)i;
     if (chosen < 0) return;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -228,6 +229,26 @@ TEST(ContainedService, AWorkerThatNeverBeginsItsNextJobIsEndedAtItsLimit) {
   EXPECT_EQ(next.outcome, CONTAINED_DONE);
   EXPECT_NE(next.reply.find(" next"), std::string::npos);
   EXPECT_LT(secondsSince(start), 5.0);
+}
+
+// With no worker left and no descriptor free for a new one, a job is not started, and the
+// program goes on.
+TEST(ContainedService, AJobNoWorkerCanBeMadeForIsNotStarted) {
+  NoEndlessWait watch(30);
+  // Each crash takes a worker away, and no new one is made while there are others.
+  do EXPECT_EQ(run(crashTask).outcome, CONTAINED_CRASHED);
+  while (processCount() > 1);
+  const int free = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(free, 0);
+  close(free);
+  rlimit saved;
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit none = {(rlim_t)free, saved.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  const ContainedAnswer refused = run(pidTask);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(refused.outcome, CONTAINED_NOT_STARTED);
+  EXPECT_EQ(run(answerTask).outcome, CONTAINED_DONE);
 }
 
 TEST(ContainedService, AResidentSizeBeyondTheLimitIsOutOfMemory) {
