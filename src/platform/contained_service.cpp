@@ -97,6 +97,7 @@ std::unordered_map<std::string, ContainedAnswer> remembered;
 std::unordered_set<size_t> taken;  // keys (hashed) whose answers were taken: notes of them are late
 uint64_t surveySequence;           // 0 when no survey runs
 int aheadCount;
+ContainedAheadCounts aheadCounts;
 int allowedWorkers = 1;
 
 void prefetchJob(const ContainedJob* job);
@@ -127,6 +128,13 @@ std::string keyOf(int task, const std::string& directory, const char* path, cons
 }
 
 size_t hashOf(const std::string& key) { return std::hash<std::string>()(key); }
+
+// Where the file of a job in `directory` is: a relative path is the directory's, not that of
+// whatever is current when the job is handed over (a survey's notes come from other folders).
+std::string filePathIn(const std::string& directory, const char* path) {
+  if (path[0] == '/' || directory.empty()) return path;
+  return directory + "/" + path;
+}
 
 void writeOut(const std::string& out, const std::string& err) {
   if (!out.empty()) {
@@ -506,7 +514,7 @@ uint64_t newEntry(const ContainedJob* job, const std::string& directory, Contain
     entry.file = *job->ownBytes;
     entry.file.fd = fcntl(job->ownBytes->fd, F_DUPFD_CLOEXEC, 0);
   } else if (job->filePath) {
-    answer->fileRead = readFileBytes(job->filePath, job->fileMaxBytes, &entry.file);
+    answer->fileRead = readFileBytes(filePathIn(directory, job->filePath).c_str(), job->fileMaxBytes, &entry.file);
     if (answer->fileRead != PLAIN_FILE_READ) return 0;
     entry.key = keyOf(job->task, directory, job->filePath, &entry.file.identity, job->request);
   } else {
@@ -530,7 +538,7 @@ uint64_t newEntry(const ContainedJob* job, const std::string& directory, Contain
 std::string keyNow(const ContainedJob* job, const std::string& directory, bool failure) {
   if (job->ownBytes) return std::string();
   FileIdentity identity;
-  if (job->filePath && !fileIdentityAt(job->filePath, &identity)) return std::string();
+  if (job->filePath && !fileIdentityAt(filePathIn(directory, job->filePath).c_str(), &identity)) return std::string();
   const std::string& request = failure && !job->failureKey.empty() ? job->failureKey : job->request;
   return keyOf(job->task, directory, job->filePath, job->filePath ? &identity : nullptr, request);
 }
@@ -615,6 +623,7 @@ void runContainedJob(const ContainedJob* job, ContainedAnswer* answer) {
   auto known = key.empty() ? byKey.end() : byKey.find(key);
   uint64_t sequence = known != byKey.end() ? known->second : newEntry(job, directory, answer);
   if (sequence == 0) return;
+  if (entries[sequence].ahead) ++aheadCounts.taken;
   // Waited for now: ahead of every job handed over for later.
   auto queued = std::find(queue.begin(), queue.end(), sequence);
   if (queued != queue.end()) {
@@ -695,6 +704,7 @@ void endContainedSurvey() {
     if (e.second.ahead) ahead.push_back(e.first);
   for (uint64_t sequence : ahead) {
     Entry& entry = entries[sequence];
+    ++aheadCounts.dropped;
     if (entry.state == ENTRY_SENT) {
       // On its way: dropped when it comes.
       entry.dropped = true;
@@ -720,6 +730,12 @@ const char* containedOutcomeText(ContainedOutcome outcome) {
     case CONTAINED_REFUSED: return "was not given the file";
   }
   return "failed";
+}
+
+ContainedAheadCounts containedAheadCounts() {
+  ContainedAheadCounts counts = aheadCounts;
+  counts.waiting = aheadCount;
+  return counts;
 }
 
 int containedProcesses(int* pids, int size) {

@@ -138,3 +138,12 @@ const char* containedOutcomeText(ContainedOutcome outcome);
 // For tests and benchmarks: the process ids of the starter and of the workers now running
 // (at most `size`); the count.
 int containedProcesses(int* pids, int size);
+
+// For tests: jobs handed over ahead of need since the service started, those a caller took and
+// those dropped untaken when a survey ended; and those waiting to be taken now.
+struct ContainedAheadCounts {
+  uint64_t taken = 0;
+  uint64_t dropped = 0;
+  int waiting = 0;
+};
+ContainedAheadCounts containedAheadCounts();
