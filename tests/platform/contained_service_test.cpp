@@ -24,9 +24,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio_track.h"
 #include "platform/contained_protocol.h"
 #include "platform/contained_service.h"
 #include "support/test_paths.h"
+#include "wav_writer.h"
 
 namespace {
 
@@ -129,6 +131,23 @@ int workerChannel() {
   }
   return -1;
 }
+void forge(int channel, uint32_t kind, uint64_t sequence, WorkReport report, int first = -1, int second = -1) {
+  report.magic = CONTAINED_MAGIC;
+  report.kind = kind;
+  report.sequence = sequence;
+  sendRecord(channel, &report, sizeof report, first, second);
+}
+void copyText(void* context, char* to) {
+  const std::string* text = static_cast<const std::string*>(context);
+  memcpy(to, text->data(), text->size());
+}
+int sealedText(std::string text) { return sealedMemoryOf(text.size(), copyText, &text); }
+// Sealed memory of `size` bytes that takes no room (all zeros).
+int sealedZeros(uint64_t size) {
+  const int fd = newSealableMemory();
+  if (fd < 0 || ftruncate(fd, (off_t)size) != 0 || !sealMemory(fd)) _exit(1);
+  return fd;
+}
 void takenOver(const ContainedInput* input, ContainedOutput* output) {
   const std::string act(input->request, input->requestSize);
   const pid_t copy = fork();
@@ -141,7 +160,22 @@ void takenOver(const ContainedInput* input, ContainedOutput* output) {
   waitpid(copy, nullptr, 0);
   if (act == "never begin the next order")
     for (;;) pause();
-  _exit(1);
+  const int channel = workerChannel();
+  WorkOrder order;
+  int requestFd, fileFd;
+  if (receiveRecord(channel, &order, sizeof order, &requestFd, &fileFd, true) != 1) _exit(1);
+  const uint64_t next = order.sequence;
+  forge(channel, REPORT_STARTED, next, WorkReport{});
+  if (act == "answer with a sound of 3 GiB") {
+    WorkReport answer{};
+    const uint32_t decoded = 1;
+    answer.replyBytes = sizeof decoded;
+    answer.dataBytes = 44 + (3ull << 30);  // a WAV header's room, and whole frames
+    forge(channel, REPORT_ANSWER, next, answer, sealedText(std::string((const char*)&decoded, sizeof decoded)),
+          sealedZeros(answer.dataBytes));
+    _exit(0);  // the file's next job is another worker's
+  }
+  for (;;) pause();
 }
 
 const int answerTask = registerContainedTask(answer, kLimits);
@@ -249,6 +283,29 @@ TEST(ContainedService, AJobNoWorkerCanBeMadeForIsNotStarted) {
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(refused.outcome, CONTAINED_NOT_STARTED);
   EXPECT_EQ(run(answerTask).outcome, CONTAINED_DONE);
+}
+
+// A music decoder a file took over answers with a sound longer than the longest track (of 2
+// to 4 GiB, which the program's music stream cannot take the size of): the file is one no
+// decoder takes, also when asked again (when a decoder of its own would make a track of it).
+TEST(ContainedService, AMusicAnswerLongerThanTheLongestTrackIsNoTrack) {
+  NoEndlessWait watch(60);
+  holdAudioDevice();
+  if (!audioDeviceIsOpen()) {
+    releaseAudioDevice();
+    GTEST_SKIP() << "no audio device";
+  }
+  const std::string dir = scratchDirectory("contained_service_long_sound");
+  const std::string path = writeTextFile(dir + "/long.wav", volq_tools::toneWav(100, 440));
+  ASSERT_EQ(run(takenOverTask, "answer with a sound of 3 GiB").reply, "taken over");
+  for (int load = 0; load < 2; ++load) {
+    char why[AUDIO_TRACK_WHY_SIZE];
+    AudioTrack* track = loadAudioTrack(path.c_str(), why, sizeof why);
+    EXPECT_EQ(track, nullptr) << load;
+    EXPECT_STREQ(why, "") << load;
+    freeAudioTrack(track);
+  }
+  releaseAudioDevice();
 }
 
 TEST(ContainedService, AResidentSizeBeyondTheLimitIsOutOfMemory) {
