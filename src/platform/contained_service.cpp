@@ -414,7 +414,11 @@ bool readReports(size_t index) {
     if (ours && report.kind == REPORT_STARTED && !w.started) {
       const ContainedTaskEntry* task = containedTaskAt((uint32_t)entries[report.sequence].task);
       w.started = w.everStarted = true;
+      // What the worker says it held may be made up: growth is measured from no more than the
+      // program sees it hold.
+      uint64_t size, resident;
       w.baseResident = report.residentBytes;
+      if (processMemory(w.pid, &size, &resident)) w.baseResident = std::min(w.baseResident, resident);
       w.deadlineMs = std::min(report.startedMs, monotonicMs()) + task->limits.milliseconds;
       w.memoryLimit = task->limits.memoryBytes * CONTAINED_MEMORY_FACTOR;
       continue;

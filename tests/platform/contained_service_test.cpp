@@ -165,7 +165,20 @@ void takenOver(const ContainedInput* input, ContainedOutput* output) {
   int requestFd, fileFd;
   if (receiveRecord(channel, &order, sizeof order, &requestFd, &fileFd, true) != 1) _exit(1);
   const uint64_t next = order.sequence;
-  forge(channel, REPORT_STARTED, next, WorkReport{});
+  WorkReport started{};
+  started.startedMs = monotonicMs();
+  if (act == "begin the next order claiming 1 TiB, and grow") started.residentBytes = 1ull << 40;
+  forge(channel, REPORT_STARTED, next, started);
+  if (act == "begin the next order claiming 1 TiB, and grow") {
+    rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &unlimited);
+    for (int block = 0; block < 512; ++block) {
+      void* memory = mmap(nullptr, 1 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (memory == MAP_FAILED) break;
+      memset(memory, 1, 1 << 20);
+      usleep(1000);
+    }
+  }
   if (act == "answer with a sound of 3 GiB") {
     WorkReport answer{};
     const uint32_t decoded = 1;
@@ -283,6 +296,14 @@ TEST(ContainedService, AJobNoWorkerCanBeMadeForIsNotStarted) {
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(refused.outcome, CONTAINED_NOT_STARTED);
   EXPECT_EQ(run(answerTask).outcome, CONTAINED_DONE);
+}
+
+// A worker that says it began with more than it holds is still ended at the memory limit, as
+// it grows beyond what it held then.
+TEST(ContainedService, AWorkersGrowthIsMeasuredFromWhatItHeldNotWhatItSaid) {
+  NoEndlessWait watch(30);
+  ASSERT_EQ(run(takenOverTask, "begin the next order claiming 1 TiB, and grow").reply, "taken over");
+  EXPECT_EQ(run(pidTask).outcome, CONTAINED_OUT_OF_MEMORY);
 }
 
 // A music decoder a file took over answers with a sound longer than the longest track (of 2
