@@ -51,6 +51,8 @@ const int kLostWorkersMax = 3;
 const int kAheadMax = 48;
 // What is kept of a task's printing on each stream.
 const uint64_t kPrintedMax = 1 << 20;
+// The largest file a survey's note may have read for its job: the largest any job reads.
+const uint64_t kNoteFileMax = 256ull << 20;
 // Answers remembered at most; beyond, they are all forgotten (and tried again when asked).
 const size_t kRememberedMax = 4096;
 
@@ -114,15 +116,17 @@ std::string currentDirectoryText() {
   return getcwd(here, sizeof here) ? std::string(here) : std::string();
 }
 
-// What makes two jobs the same: task, directory, file (its path and identity) and request.
+// What makes two jobs the same: task, directory, file (its path, identity and bound) and request.
 std::string keyOf(int task, const std::string& directory, const char* path, const FileIdentity* identity,
-                  const std::string& request) {
+                  uint64_t fileMax, const std::string& request) {
   std::string key(reinterpret_cast<const char*>(&task), sizeof task);
   key += directory;
   key.push_back('\0');
   key += path ? path : "";
   key.push_back('\0');
   if (identity) key.append(reinterpret_cast<const char*>(identity), sizeof *identity);
+  // A file read under a larger bound is not what a job of a smaller one would have been given.
+  if (path) key.append(reinterpret_cast<const char*>(&fileMax), sizeof fileMax);
   key.push_back('\0');
   return key + request;
 }
@@ -334,8 +338,10 @@ void dispatch() {
   }
 }
 
-// Parses a survey's note and hands its job over ahead of need.
-void takeNote(int fd, uint64_t size) {
+// Parses a note of the survey running `surveyTask` and hands its job over ahead of need. The
+// survey runs a user's scenes: a note may be anything, and no job of it reads more than the
+// largest file a job reads, nor runs a survey.
+void takeNote(int fd, uint64_t size, int surveyTask) {
   if (fd < 0 || !isSealedMemory(fd, size) || size == 0 || size > (64u << 20)) return;
   void* mapping = mmap(nullptr, (size_t)size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (mapping == MAP_FAILED) return;
@@ -357,12 +363,12 @@ void takeNote(int fd, uint64_t size) {
   uint64_t task, fileMax;
   std::string directory, path, request;
   if (word(&task) && word(&fileMax) && text(&directory) && text(&path) && text(&request) && at == end &&
-      containedTaskAt((uint32_t)task) && path.find('\0') == std::string::npos) {
+      task < containedTaskCount() && (int)task != surveyTask && path.find('\0') == std::string::npos) {
     ContainedJob job;
     job.task = (int)task;
     job.request = std::move(request);
     job.filePath = path.empty() ? nullptr : path.c_str();
-    job.fileMaxBytes = fileMax;
+    job.fileMaxBytes = std::min(fileMax, kNoteFileMax);
     job.directory = directory;
     prefetchJob(&job);
   }
@@ -405,7 +411,7 @@ bool readReports(size_t index) {
     const bool ours = got == 1 && report.magic == CONTAINED_MAGIC && !w.orders.empty() &&
                       report.sequence == w.orders.front() && entries.count(report.sequence);
     if (ours && report.kind == REPORT_NOTE && w.survey) {
-      takeNote(first, report.replyBytes);
+      takeNote(first, report.replyBytes, entries[report.sequence].task);
       if (first >= 0) close(first);
       if (second >= 0) close(second);
       if (aheadCount >= kAheadMax) return true;
@@ -520,9 +526,9 @@ uint64_t newEntry(const ContainedJob* job, const std::string& directory, Contain
   } else if (job->filePath) {
     answer->fileRead = readFileBytes(filePathIn(directory, job->filePath).c_str(), job->fileMaxBytes, &entry.file);
     if (answer->fileRead != PLAIN_FILE_READ) return 0;
-    entry.key = keyOf(job->task, directory, job->filePath, &entry.file.identity, job->request);
+    entry.key = keyOf(job->task, directory, job->filePath, &entry.file.identity, job->fileMaxBytes, job->request);
   } else {
-    entry.key = keyOf(job->task, directory, nullptr, nullptr, job->request);
+    entry.key = keyOf(job->task, directory, nullptr, nullptr, 0, job->request);
   }
   const uint64_t sequence = nextSequence++;
   if (task->screen) {
@@ -544,7 +550,7 @@ std::string keyNow(const ContainedJob* job, const std::string& directory, bool f
   FileIdentity identity;
   if (job->filePath && !fileIdentityAt(filePathIn(directory, job->filePath).c_str(), &identity)) return std::string();
   const std::string& request = failure && !job->failureKey.empty() ? job->failureKey : job->request;
-  return keyOf(job->task, directory, job->filePath, job->filePath ? &identity : nullptr, request);
+  return keyOf(job->task, directory, job->filePath, job->filePath ? &identity : nullptr, job->fileMaxBytes, request);
 }
 
 void copyRemembered(const ContainedAnswer& from, ContainedAnswer* to) {
@@ -665,7 +671,8 @@ void rememberContainedAnswer(const ContainedJob* job, const ContainedAnswer* ans
   const std::string directory = job->directory.empty() ? currentDirectoryText() : job->directory;
   std::string key;
   const std::string& failureKey = job->failureKey.empty() ? job->request : job->failureKey;
-  if (answer->file.fd >= 0) key = keyOf(job->task, directory, job->filePath, &answer->file.identity, failureKey);
+  if (answer->file.fd >= 0)
+    key = keyOf(job->task, directory, job->filePath, &answer->file.identity, job->fileMaxBytes, failureKey);
   else key = keyNow(job, directory, true);
   if (key.empty()) return;
   if (remembered.size() >= kRememberedMax) remembered.clear();

@@ -211,6 +211,35 @@ const int surveyTask = registerContainedTask(surveyMarks, kLimits);
 const int takenOverTask = registerContainedTask(takenOver, kLimits);
 const int shortPidTask = registerContainedTask(answerPid, kShortLimits);
 
+// A survey whose scenes note odd jobs: the one its request names ("what|folder"), then a job
+// marking "folder/marker", whose run shows that the program took the notes before it.
+extern const int oddNotesTask;
+void surveyOddNotes(const ContainedInput* input, ContainedOutput*) {
+  const std::string request(input->request, input->requestSize);
+  const std::string what = request.substr(0, request.find('|')), dir = request.substr(request.find('|') + 1);
+  const std::string big = dir + "/big", small = dir + "/small";
+  ContainedJob odd;
+  odd.task = fileTask;
+  if (what == "its own task") {
+    odd.task = oddNotesTask;
+    odd.request = request;
+  } else if (what == "a file beyond any bound") {
+    odd.filePath = big.c_str();
+    odd.fileMaxBytes = ~0ull;
+  } else if (what == "a file within a larger bound") {
+    odd.filePath = small.c_str();
+    odd.fileMaxBytes = 1000;
+  }
+  ContainedAnswer ignored;
+  runContainedJob(&odd, &ignored);
+  ContainedJob marking;
+  marking.task = markTask;
+  marking.request = dir + "/marker";
+  runContainedJob(&marking, &ignored);
+}
+
+const int oddNotesTask = registerContainedTask(surveyOddNotes, kLimits);
+
 ContainedAnswer run(int task, const std::string& request = "", const char* file = nullptr) {
   ContainedJob job;
   job.task = task;
@@ -516,6 +545,42 @@ TEST(ContainedService, ASurveysJobsAreHandedOverAheadAndRunOnce) {
     EXPECT_EQ(readFile(markerPath + std::to_string(i)), "run\n") << i;
   }
   endContainedSurvey();
+}
+
+// What a survey notes is handed over only within bounds: a note of a survey's own task or of a
+// file beyond the largest bound is dropped, and a file read under a larger bound than a caller's
+// answers no job of the smaller one.
+TEST(ContainedService, ASurveysNotesAreHandedOverOnlyWithinBounds) {
+  cpu_set_t set;
+  sched_getaffinity(0, sizeof set, &set);
+  if (CPU_COUNT(&set) < 2) GTEST_SKIP() << "surveys need two processors";
+  const struct {
+    const char* what;
+    int waiting;  // jobs handed over ahead once the marking job ran
+  } cases[] = {{"its own task", 1}, {"a file beyond any bound", 1}, {"a file within a larger bound", 2}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string dir = scratchDirectory("contained_service_notes_" + std::to_string(n++));
+    ASSERT_EQ(truncate(writeTextFile(dir + "/big", "").c_str(), (off_t)(300ull << 20)), 0);  // takes no room
+    const std::string small = writeTextFile(dir + "/small", std::string(500, 's'));
+    ContainedJob survey;
+    survey.task = oddNotesTask;
+    survey.request = std::string(c.what) + "|" + dir;
+    ASSERT_TRUE(startContainedSurvey(&survey)) << c.what;
+    EXPECT_EQ(run(sleepTask, "500").reply, "slept");
+    for (int wait = 0; wait < 300 && readFile(dir + "/marker").empty(); ++wait) usleep(10000);
+    ASSERT_EQ(readFile(dir + "/marker"), "run\n") << c.what;
+    EXPECT_EQ(containedAheadCounts().waiting, c.waiting) << c.what;
+    ContainedJob smaller;
+    smaller.task = fileTask;
+    smaller.filePath = small.c_str();
+    smaller.fileMaxBytes = 100;
+    ContainedAnswer answer;
+    runContainedJob(&smaller, &answer);
+    EXPECT_EQ(answer.fileRead, PLAIN_FILE_TOO_LARGE) << c.what;
+    releaseContainedAnswer(&answer);
+    endContainedSurvey();
+  }
 }
 
 }  // namespace
