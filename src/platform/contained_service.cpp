@@ -410,6 +410,12 @@ bool readReports(size_t index) {
     }
     const bool ours = got == 1 && report.magic == CONTAINED_MAGIC && !w.orders.empty() &&
                       report.sequence == w.orders.front() && entries.count(report.sequence);
+    // Only answers and notes come with memory; whatever comes beside another report is closed.
+    if (got == 1 && report.kind != REPORT_ANSWER && report.kind != REPORT_NOTE) {
+      if (first >= 0) close(first);
+      if (second >= 0) close(second);
+      first = second = -1;
+    }
     if (ours && report.kind == REPORT_NOTE && w.survey) {
       takeNote(first, report.replyBytes, entries[report.sequence].task);
       if (first >= 0) close(first);

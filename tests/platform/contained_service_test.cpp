@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -168,7 +169,14 @@ void takenOver(const ContainedInput* input, ContainedOutput* output) {
   WorkReport started{};
   started.startedMs = monotonicMs();
   if (act == "begin the next order claiming 1 TiB, and grow") started.residentBytes = 1ull << 40;
-  forge(channel, REPORT_STARTED, next, started);
+  // Descriptors beside reports that carry none.
+  const bool attach = act.rfind("with descriptors", 0) == 0;
+  const int forged = memfd_create("forged", MFD_CLOEXEC);
+  forge(channel, REPORT_STARTED, next, started, attach ? forged : -1, attach ? forged : -1);
+  if (attach) {
+    const bool memory = act == "with descriptors, run out of memory";
+    forge(channel, memory ? REPORT_OUT_OF_MEMORY : REPORT_OUT_OF_TIME, next, WorkReport{}, forged, forged);
+  }
   if (act == "begin the next order claiming 1 TiB, and grow") {
     rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
     setrlimit(RLIMIT_AS, &unlimited);
@@ -325,6 +333,31 @@ TEST(ContainedService, AJobNoWorkerCanBeMadeForIsNotStarted) {
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(refused.outcome, CONTAINED_NOT_STARTED);
   EXPECT_EQ(run(answerTask).outcome, CONTAINED_DONE);
+}
+
+// The program's descriptors whose target begins with `name`.
+int descriptorsOf(const std::string& name) {
+  int count = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    count += std::filesystem::read_symlink(fd.path(), error).string().rfind(name, 0) == 0;
+  }
+  return count;
+}
+
+// Descriptors a worker sends beside reports that carry none are closed.
+TEST(ContainedService, DescriptorsBesideReportsThatTakeNoneAreClosed) {
+  NoEndlessWait watch(30);
+  const struct {
+    const char* act;
+    ContainedOutcome expected;
+  } cases[] = {{"with descriptors, run out of memory", CONTAINED_OUT_OF_MEMORY},
+               {"with descriptors, run out of time", CONTAINED_TIMED_OUT}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(run(takenOverTask, c.act).reply, "taken over") << c.act;
+    EXPECT_EQ(run(pidTask).outcome, c.expected) << c.act;
+    EXPECT_EQ(descriptorsOf("/memfd:forged"), 0) << c.act;
+  }
 }
 
 // A worker that says it began with more than it holds is still ended at the memory limit, as
