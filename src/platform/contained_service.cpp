@@ -195,9 +195,10 @@ void workerGone(size_t index, ContainedOutcome outcome) {
     if (found == entries.end()) continue;
     if (i == 1 && w.started) {
       finish(sequence, outcome);
-    } else if (found->second.survey || found->second.dropped ||
-               (i == 1 && !w.everStarted && ++found->second.lostWorkers >= kLostWorkersMax)) {
+    } else if (found->second.survey || found->second.dropped) {
       finish(sequence, CONTAINED_CRASHED);
+    } else if (i == 1 && !w.everStarted && ++found->second.lostWorkers >= kLostWorkersMax) {
+      finish(sequence, CONTAINED_NOT_STARTED);  // no worker that works could be had for it
     } else {
       found->second.state = ENTRY_QUEUED;
       queue.push_front(sequence);
@@ -673,7 +674,8 @@ void prefetchContainedJob(const ContainedJob* job) {
 }
 
 void rememberContainedAnswer(const ContainedJob* job, const ContainedAnswer* answer) {
-  if (insideContainedWorker() || job->ownBytes) return;
+  // Not started says nothing of the file: a later try may find a worker, or the file readable.
+  if (insideContainedWorker() || job->ownBytes || answer->outcome == CONTAINED_NOT_STARTED) return;
   const std::string directory = job->directory.empty() ? currentDirectoryText() : job->directory;
   std::string key;
   const std::string& failureKey = job->failureKey.empty() ? job->request : job->failureKey;

@@ -114,7 +114,8 @@ void runContainedJob(const ContainedJob* job, ContainedAnswer* answer);
 void prefetchContainedJob(const ContainedJob* job);
 
 // Keeps the answer (without its data and file) for the rest of the run: the same job on the
-// same file (or one of the same failure key) is answered so at once.
+// same file (or one of the same failure key) is answered so at once. A job not started is not
+// kept: it is tried again.
 void rememberContainedAnswer(const ContainedJob* job, const ContainedAnswer* answer);
 
 // Closes the answer's data and file.

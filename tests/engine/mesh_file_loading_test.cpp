@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -105,6 +106,28 @@ TEST(MeshFileLoading, AFileThatFailedIsRememberedUntilItChanges) {
   const timespec later[2] = {first.st_atim, {first.st_mtim.tv_sec + 1, first.st_mtim.tv_nsec}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
   EXPECT_NE(loadMeshFile(scenes, path.c_str()), nullptr);
+}
+
+// A file too large, or none at all, is named the same way each time it is asked for (neither is
+// remembered: no worker was asked).
+TEST(MeshFileLoading, AFileTooLargeOrMissingIsNamedTheSameEachTime) {
+  const std::string dir = scratchDirectory("mesh_file_loading_refused");
+  const std::string large = dir + "/large.obj";
+  std::ofstream(large, std::ios::binary) << "v 0 0 0\n";
+  ASSERT_EQ(truncate(large.c_str(), (off_t)MESH_FILE_MAX_BYTES + 1), 0);  // takes no room
+  XLoaderHarness ours;
+  scene::ISceneManager* scenes = ours.device->getSceneManager();
+  for (int ask = 0; ask < 2; ++ask) {
+    const int boxes = messageBoxCount();
+    EXPECT_EQ(loadMeshFile(scenes, large.c_str()), nullptr) << ask;
+    EXPECT_EQ(messageBoxCount(), boxes + 1) << ask;
+    EXPECT_EQ(std::string(lastMessageBoxText()),
+              "Could not load mesh '" + large + "': the file is larger than " + std::to_string(MESH_FILE_MAX_BYTES) +
+                  " bytes")
+        << ask;
+    EXPECT_EQ(loadMeshFile(scenes, (dir + "/missing.obj").c_str()), nullptr) << ask;
+    EXPECT_EQ(messageBoxCount(), boxes + 1) << ask;  // the engine's log names a missing file
+  }
 }
 
 // A ".x" the system's reader refuses is not handed on to the engine's own .x reader (the

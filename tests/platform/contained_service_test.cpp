@@ -329,9 +329,28 @@ TEST(ContainedService, AJobNoWorkerCanBeMadeForIsNotStarted) {
   getrlimit(RLIMIT_NOFILE, &saved);
   rlimit none = {(rlim_t)free, saved.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-  const ContainedAnswer refused = run(pidTask);
+  ContainedJob job;
+  job.task = pidTask;
+  job.request = "not started";
+  ContainedAnswer refused;
+  runContainedJob(&job, &refused);
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(refused.outcome, CONTAINED_NOT_STARTED);
+  // It says nothing of the job: remembered or not, the job is tried again.
+  rememberContainedAnswer(&job, &refused);
+  ContainedAnswer again;
+  runContainedJob(&job, &again);
+  EXPECT_EQ(again.outcome, CONTAINED_DONE);
+}
+
+// A task registered after the service started is one its workers do not know: each leaves
+// before beginning the job, which is not started.
+TEST(ContainedService, AJobEveryNewWorkerLeavesBeforeBeginningIsNotStarted) {
+  NoEndlessWait watch(30);
+  startContainedService();
+  const int unknownTask = registerContainedTask(answer, kLimits);
+  ASSERT_GE(unknownTask, 0);
+  EXPECT_EQ(run(unknownTask).outcome, CONTAINED_NOT_STARTED);
   EXPECT_EQ(run(answerTask).outcome, CONTAINED_DONE);
 }
 
