@@ -4,6 +4,7 @@
 // Real files made elsewhere (Debian's assimp test models) must load as the engine's getMesh
 // loads them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -128,6 +129,31 @@ TEST(MeshFileLoading, AFileTooLargeOrMissingIsNamedTheSameEachTime) {
     EXPECT_EQ(loadMeshFile(scenes, (dir + "/missing.obj").c_str()), nullptr) << ask;
     EXPECT_EQ(messageBoxCount(), boxes + 1) << ask;  // the engine's log names a missing file
   }
+}
+
+// A mesh the worker read whose bytes the program has no room to take is not loaded, with a
+// message naming the file.
+TEST(MeshFileLoading, AMeshThereIsNoRoomToTakeInIsNotLoaded) {
+  const std::string dir = scratchDirectory("mesh_file_loading_no_room");
+  const std::string path = dir + "/long.obj";
+  std::ofstream(path, std::ios::binary) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n#" << std::string(64 << 20, 'x')
+                                        << "\n";
+  XLoaderHarness ours;
+  scene::ISceneManager* scenes = ours.device->getSceneManager();
+  const std::string good = kModelDir + "OBJ/box.obj";
+  ASSERT_NE(loadMeshFile(scenes, good.c_str()), nullptr);  // a worker runs, made before the limit
+  // Room for the program's own work, not for the file's 64 MiB.
+  std::ifstream statm("/proc/self/statm");
+  unsigned long long pages = 0;
+  statm >> pages;
+  rlimit saved;
+  getrlimit(RLIMIT_AS, &saved);
+  const rlimit tight = {(rlim_t)(pages * sysconf(_SC_PAGESIZE) + (32 << 20)), saved.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  scene::IAnimatedMesh* mesh = loadMeshFile(scenes, path.c_str());
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_EQ(mesh, nullptr);
+  EXPECT_EQ(std::string(lastMessageBoxText()), "Could not load mesh '" + path + "': no memory to take it in");
 }
 
 // A ".x" the system's reader refuses is not handed on to the engine's own .x reader (the
