@@ -97,7 +97,6 @@ std::deque<uint64_t> queue;
 std::vector<Worker> workers;
 std::unordered_map<std::string, ContainedAnswer> remembered;
 std::unordered_set<size_t> taken;  // keys (hashed) whose answers were taken: notes of them are late
-uint64_t surveySequence;           // 0 when no survey runs
 int aheadCount;
 ContainedAheadCounts aheadCounts;
 int allowedWorkers = 1;
@@ -176,10 +175,7 @@ void finish(uint64_t sequence, ContainedOutcome outcome) {
     entry.answer.dataFd = -1;
     entry.answer.dataBytes = 0;
   }
-  if (entry.survey || entry.dropped) {
-    if (sequence == surveySequence) surveySequence = 0;
-    eraseEntry(sequence);
-  }
+  if (entry.survey || entry.dropped) eraseEntry(sequence);
 }
 
 // A worker that is gone: the job it ran gets `outcome`, the ones waiting behind it go back to
@@ -709,7 +705,6 @@ bool startContainedSurvey(const ContainedJob* job) {
   entry.state = ENTRY_QUEUED;
   const uint64_t sequence = nextSequence++;
   entries[sequence] = std::move(entry);
-  surveySequence = sequence;
   sendOrder(workers.size() - 1, sequence);
   return true;
 }
@@ -717,7 +712,6 @@ bool startContainedSurvey(const ContainedJob* job) {
 void endContainedSurvey() {
   for (size_t i = workers.size(); i > 0; --i)
     if (workers[i - 1].survey) killWorker(i - 1, CONTAINED_CRASHED);
-  surveySequence = 0;
   std::vector<uint64_t> ahead;
   for (auto& e : entries)
     if (e.second.ahead) ahead.push_back(e.first);
