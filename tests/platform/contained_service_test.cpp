@@ -187,6 +187,15 @@ void takenOver(const ContainedInput* input, ContainedOutput* output) {
       usleep(1000);
     }
   }
+  if (act.rfind("answer with sizes that wrap", 0) == 0) {
+    // 8 bytes of reply, and output and error whose sizes add up, wrapping, to 8 more.
+    WorkReport answer{};
+    answer.replyBytes = 8;
+    const bool outputWraps = act == "answer with sizes that wrap, output first";
+    answer.outBytes = outputWraps ? ~0ull - 7 : 16;
+    answer.errBytes = outputWraps ? 16 : ~0ull - 7;
+    forge(channel, REPORT_ANSWER, next, answer, sealedText(std::string(16, 'r')));
+  }
   if (act == "answer with a sound of 3 GiB") {
     WorkReport answer{};
     const uint32_t decoded = 1;
@@ -376,6 +385,19 @@ TEST(ContainedService, DescriptorsBesideReportsThatTakeNoneAreClosed) {
     ASSERT_EQ(run(takenOverTask, c.act).reply, "taken over") << c.act;
     EXPECT_EQ(run(pidTask).outcome, c.expected) << c.act;
     EXPECT_EQ(descriptorsOf("/memfd:forged"), 0) << c.act;
+  }
+}
+
+// Sizes of an answer's reply, output and error that add up to its memory only by wrapping
+// around are no answer: the worker is taken for crashed.
+TEST(ContainedService, AnAnswerWhoseSizesWrapIsACrash) {
+  NoEndlessWait watch(30);
+  for (const char* act : {"answer with sizes that wrap, output first", "answer with sizes that wrap, error first"}) {
+    ASSERT_EQ(run(takenOverTask, act).reply, "taken over") << act;
+    const ContainedAnswer next = run(pidTask);
+    EXPECT_EQ(next.outcome, CONTAINED_CRASHED) << act;
+    EXPECT_EQ(next.reply, "") << act;
+    EXPECT_EQ(run(pidTask).outcome, CONTAINED_DONE) << act;
   }
 }
 
