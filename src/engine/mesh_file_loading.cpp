@@ -111,12 +111,16 @@ scene::IAnimatedMesh* loadMeshFile(scene::ISceneManager* sceneManager, const cha
     // The program's loader reads the very bytes the worker read, from a copy the file owns (a
     // loader may keep the file).
     char* bytes = mapFileBytes(&answer.file);
-    c8* copy = new c8[answer.file.size + 1];
-    if (bytes) memcpy(copy, bytes, answer.file.size);
-    unmapFileBytes(bytes, answer.file.size);
-    io::IReadFile* file = createBytesReadFile(copy, answer.file.size, name, true);
-    mesh = cached(sceneManager, meshOfFile(sceneManager, logger, file, name), name);
-    file->drop();
+    if (!bytes && answer.file.size > 0) {
+      messageBoxf("Could not load mesh '%s': no memory to take it in", path);
+    } else {
+      c8* copy = new c8[answer.file.size + 1];
+      if (bytes) memcpy(copy, bytes, answer.file.size);
+      unmapFileBytes(bytes, answer.file.size);
+      io::IReadFile* file = createBytesReadFile(copy, answer.file.size, name, true);
+      mesh = cached(sceneManager, meshOfFile(sceneManager, logger, file, name), name);
+      file->drop();
+    }
   }
   releaseContainedAnswer(&answer);
   return mesh;

@@ -89,6 +89,7 @@ static int playUnpackedDemo(DemoScript* script) {
     messageBoxf("Failed to use music");
     return -1;
   }
+  prefetchDemoMusic(script);
   if (loadDemoMusic(script) != 0) {
     messageBoxf("Failed to load music");
     releaseEmbeddedSlot(2);

@@ -78,6 +78,15 @@ enum SoundStatus : uint32_t {
 const uint32_t kWavHeaderBytes = 44;
 const uint32_t kSampleBytes = 2;
 
+// The sound of the longest track the worker makes, without the header: what a request for
+// `frequency` and `channels` takes in MUSIC_MINUTES_MAX.
+uint64_t longestSoundBytes(const SoundRequest& request) {
+  return (uint64_t)request.frequency * (uint64_t)request.channels * kSampleBytes * 60 * MUSIC_MINUTES_MAX;
+}
+static_assert(kWavHeaderBytes + (uint64_t)kDeviceFrequency * kDeviceChannels * kSampleBytes * 60 * MUSIC_MINUTES_MAX <=
+                  INT32_MAX,
+              "the longest track's WAV is a size the music stream takes");
+
 // Decoding the longest track takes about 3 s; the decoders' buffers and the sound itself (up
 // to 200 MiB) stay well within the memory.
 const ContainmentLimits kSoundLimits = {8000, 768ull << 20, sizeof(uint32_t)};
@@ -194,8 +203,7 @@ void decodeSoundTask(const ContainedInput* input, ContainedOutput* output) {
       SDL_RWops* bytes = input->fileFd >= 0 ? SDL_RWFromFile(file, "rb") : nullptr;
       Mix_Music* music = bytes ? Mix_LoadMUSType_RW(bytes, typeForName(name), SDL_TRUE) : nullptr;
       if (music) {
-        const uint64_t frame = (uint64_t)request.channels * kSampleBytes;
-        playIntoMemory(music, (uint64_t)request.frequency * frame * 60 * MUSIC_MINUTES_MAX);
+        playIntoMemory(music, longestSoundBytes(request));
         Mix_FreeMusic(music);
         status = capture.tooLong ? SOUND_TOO_LONG : SOUND_DECODED;
         if (status == SOUND_DECODED && sealMemory(capture.fd)) {
@@ -279,8 +287,10 @@ Sound* decodedSound(const char* path, char* why, size_t whySize) {
   if (answer.outcome == CONTAINED_DONE && answer.reply.size() == sizeof status)
     memcpy(&status, answer.reply.data(), sizeof status);
   const uint64_t frame = (uint64_t)request.channels * kSampleBytes;
+  // No longer than the worker makes: the music stream takes the size as an int.
   const bool whole = answer.dataFd >= 0 && answer.dataBytes >= kWavHeaderBytes &&
-                     (answer.dataBytes - kWavHeaderBytes) % frame == 0 && answer.dataBytes < (4ull << 30);
+                     (answer.dataBytes - kWavHeaderBytes) % frame == 0 &&
+                     answer.dataBytes - kWavHeaderBytes <= longestSoundBytes(request);
   Sound* sound = nullptr;
   if (answer.fileRead == PLAIN_FILE_NOT_PLAIN) {
     snprintf(why, whySize, "it is not a plain file");

@@ -51,6 +51,8 @@ const int kLostWorkersMax = 3;
 const int kAheadMax = 48;
 // What is kept of a task's printing on each stream.
 const uint64_t kPrintedMax = 1 << 20;
+// The largest file a survey's note may have read for its job: the largest any job reads.
+const uint64_t kNoteFileMax = 256ull << 20;
 // Answers remembered at most; beyond, they are all forgotten (and tried again when asked).
 const size_t kRememberedMax = 4096;
 
@@ -78,6 +80,8 @@ struct Worker {
   bool started = false;
   bool everStarted = false;  // it began an order once (a worker that never did may not work)
   uint64_t baseResident = 0;
+  // The first order's end: from when it became the first until the worker began it (a worker
+  // that never begins is ended too), then from when it began.
   uint64_t deadlineMs = 0;
   uint64_t memoryLimit = 0;
   bool survey = false;
@@ -93,8 +97,8 @@ std::deque<uint64_t> queue;
 std::vector<Worker> workers;
 std::unordered_map<std::string, ContainedAnswer> remembered;
 std::unordered_set<size_t> taken;  // keys (hashed) whose answers were taken: notes of them are late
-uint64_t surveySequence;           // 0 when no survey runs
 int aheadCount;
+ContainedAheadCounts aheadCounts;
 int allowedWorkers = 1;
 
 void prefetchJob(const ContainedJob* job);
@@ -111,20 +115,29 @@ std::string currentDirectoryText() {
   return getcwd(here, sizeof here) ? std::string(here) : std::string();
 }
 
-// What makes two jobs the same: task, directory, file (its path and identity) and request.
+// What makes two jobs the same: task, directory, file (its path, identity and bound) and request.
 std::string keyOf(int task, const std::string& directory, const char* path, const FileIdentity* identity,
-                  const std::string& request) {
+                  uint64_t fileMax, const std::string& request) {
   std::string key(reinterpret_cast<const char*>(&task), sizeof task);
   key += directory;
   key.push_back('\0');
   key += path ? path : "";
   key.push_back('\0');
   if (identity) key.append(reinterpret_cast<const char*>(identity), sizeof *identity);
+  // A file read under a larger bound is not what a job of a smaller one would have been given.
+  if (path) key.append(reinterpret_cast<const char*>(&fileMax), sizeof fileMax);
   key.push_back('\0');
   return key + request;
 }
 
 size_t hashOf(const std::string& key) { return std::hash<std::string>()(key); }
+
+// Where the file of a job in `directory` is: a relative path is the directory's, not that of
+// whatever is current when the job is handed over (a survey's notes come from other folders).
+std::string filePathIn(const std::string& directory, const char* path) {
+  if (path[0] == '/' || directory.empty()) return path;
+  return directory + "/" + path;
+}
 
 void writeOut(const std::string& out, const std::string& err) {
   if (!out.empty()) {
@@ -162,10 +175,7 @@ void finish(uint64_t sequence, ContainedOutcome outcome) {
     entry.answer.dataFd = -1;
     entry.answer.dataBytes = 0;
   }
-  if (entry.survey || entry.dropped) {
-    if (sequence == surveySequence) surveySequence = 0;
-    eraseEntry(sequence);
-  }
+  if (entry.survey || entry.dropped) eraseEntry(sequence);
 }
 
 // A worker that is gone: the job it ran gets `outcome`, the ones waiting behind it go back to
@@ -181,9 +191,10 @@ void workerGone(size_t index, ContainedOutcome outcome) {
     if (found == entries.end()) continue;
     if (i == 1 && w.started) {
       finish(sequence, outcome);
-    } else if (found->second.survey || found->second.dropped ||
-               (i == 1 && !w.everStarted && ++found->second.lostWorkers >= kLostWorkersMax)) {
+    } else if (found->second.survey || found->second.dropped) {
       finish(sequence, CONTAINED_CRASHED);
+    } else if (i == 1 && !w.everStarted && ++found->second.lostWorkers >= kLostWorkersMax) {
+      finish(sequence, CONTAINED_NOT_STARTED);  // no worker that works could be had for it
     } else {
       found->second.state = ENTRY_QUEUED;
       queue.push_front(sequence);
@@ -231,6 +242,14 @@ bool startWorker(bool survey) {
 
 bool readReports(size_t index);
 
+// The worker's first order has become `sequence`: the program's own clock runs for it until the
+// worker says it began.
+void startClock(Worker* w, uint64_t sequence) {
+  auto found = entries.find(sequence);
+  const ContainedTaskEntry* task = found == entries.end() ? nullptr : containedTaskAt((uint32_t)found->second.task);
+  w->deadlineMs = monotonicMs() + (task ? task->limits.milliseconds : 0);
+}
+
 struct RequestBytes {
   const std::string* text;
 };
@@ -270,6 +289,7 @@ bool sendOrder(size_t index, uint64_t sequence) {
   const bool sent = sendRecord(w.channel, &order, sizeof order, requestFd, entry.file.fd);
   close(requestFd);
   entry.state = ENTRY_SENT;
+  if (w.orders.empty()) startClock(&w, sequence);
   w.orders.push_back(sequence);
   // Gone: what it said before it went (an answer, its memory limit) is taken first.
   if (!sent && readReports(index)) killWorker(index, CONTAINED_CRASHED);
@@ -296,7 +316,17 @@ void dispatch() {
         break;
       }
     }
-    if (chosen < 0 && decoders < allowedWorkers && startWorker(false)) chosen = (int)workers.size() - 1;
+    if (chosen < 0 && decoders < allowedWorkers) {
+      if (startWorker(false)) {
+        chosen = (int)workers.size() - 1;
+      } else if (decoders == 0) {
+        // No worker, and none can be made now (no descriptors, no process): waiting would be
+        // for ever.
+        queue.pop_front();
+        finish(sequence, CONTAINED_NOT_STARTED);
+        continue;
+      }
+    }
     for (size_t i = 0; chosen < 0 && i < workers.size(); ++i)
       if (!workers[i].survey && workers[i].orders.size() < kDepth) chosen = (int)i;
     if (chosen < 0) return;
@@ -305,8 +335,10 @@ void dispatch() {
   }
 }
 
-// Parses a survey's note and hands its job over ahead of need.
-void takeNote(int fd, uint64_t size) {
+// Parses a note of the survey running `surveyTask` and hands its job over ahead of need. The
+// survey runs a user's scenes: a note may be anything, and no job of it reads more than the
+// largest file a job reads, nor runs a survey.
+void takeNote(int fd, uint64_t size, int surveyTask) {
   if (fd < 0 || !isSealedMemory(fd, size) || size == 0 || size > (64u << 20)) return;
   void* mapping = mmap(nullptr, (size_t)size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (mapping == MAP_FAILED) return;
@@ -328,12 +360,12 @@ void takeNote(int fd, uint64_t size) {
   uint64_t task, fileMax;
   std::string directory, path, request;
   if (word(&task) && word(&fileMax) && text(&directory) && text(&path) && text(&request) && at == end &&
-      containedTaskAt((uint32_t)task) && path.find('\0') == std::string::npos) {
+      task < containedTaskCount() && (int)task != surveyTask && path.find('\0') == std::string::npos) {
     ContainedJob job;
     job.task = (int)task;
     job.request = std::move(request);
     job.filePath = path.empty() ? nullptr : path.c_str();
-    job.fileMaxBytes = fileMax;
+    job.fileMaxBytes = std::min(fileMax, kNoteFileMax);
     job.directory = directory;
     prefetchJob(&job);
   }
@@ -375,8 +407,14 @@ bool readReports(size_t index) {
     }
     const bool ours = got == 1 && report.magic == CONTAINED_MAGIC && !w.orders.empty() &&
                       report.sequence == w.orders.front() && entries.count(report.sequence);
+    // Only answers and notes come with memory; whatever comes beside another report is closed.
+    if (got == 1 && report.kind != REPORT_ANSWER && report.kind != REPORT_NOTE) {
+      if (first >= 0) close(first);
+      if (second >= 0) close(second);
+      first = second = -1;
+    }
     if (ours && report.kind == REPORT_NOTE && w.survey) {
-      takeNote(first, report.replyBytes);
+      takeNote(first, report.replyBytes, entries[report.sequence].task);
       if (first >= 0) close(first);
       if (second >= 0) close(second);
       if (aheadCount >= kAheadMax) return true;
@@ -385,7 +423,11 @@ bool readReports(size_t index) {
     if (ours && report.kind == REPORT_STARTED && !w.started) {
       const ContainedTaskEntry* task = containedTaskAt((uint32_t)entries[report.sequence].task);
       w.started = w.everStarted = true;
+      // What the worker says it held may be made up: growth is measured from no more than the
+      // program sees it hold.
+      uint64_t size, resident;
       w.baseResident = report.residentBytes;
+      if (processMemory(w.pid, &size, &resident)) w.baseResident = std::min(w.baseResident, resident);
       w.deadlineMs = std::min(report.startedMs, monotonicMs()) + task->limits.milliseconds;
       w.memoryLimit = task->limits.memoryBytes * CONTAINED_MEMORY_FACTOR;
       continue;
@@ -418,6 +460,7 @@ bool readReports(size_t index) {
       }
       w.orders.pop_front();
       w.started = false;
+      if (!w.orders.empty()) startClock(&w, w.orders.front());
       finish(sequence, CONTAINED_DONE);
       if (w.survey) {
         killWorker(index, CONTAINED_DONE);  // done with: what it loaded goes with it
@@ -438,10 +481,10 @@ void watchLimits() {
   const uint64_t now = monotonicMs();
   for (size_t i = workers.size(); i > 0; --i) {
     const Worker& w = workers[i - 1];
-    if (!w.started) continue;
+    if (w.orders.empty()) continue;
     uint64_t size, resident;
     if (now >= w.deadlineMs) killWorker(i - 1, CONTAINED_TIMED_OUT);
-    else if (processMemory(w.pid, &size, &resident) && resident > w.baseResident + w.memoryLimit)
+    else if (w.started && processMemory(w.pid, &size, &resident) && resident > w.baseResident + w.memoryLimit)
       killWorker(i - 1, CONTAINED_OUT_OF_MEMORY);
   }
 }
@@ -454,8 +497,8 @@ void step(int waitMs) {
   for (const Worker& w : workers) {
     const bool listen = !w.survey || aheadCount < kAheadMax;
     watched.push_back({w.channel, (short)(listen ? POLLIN : 0), 0});
-    if (w.started) {
-      waitMs = std::min(waitMs, kWatchIntervalMs);
+    if (w.started) waitMs = std::min(waitMs, kWatchIntervalMs);
+    if (!w.orders.empty()) {
       if (w.deadlineMs > now) waitMs = std::min<uint64_t>((uint64_t)waitMs, w.deadlineMs - now);
       else waitMs = 0;
     }
@@ -484,11 +527,11 @@ uint64_t newEntry(const ContainedJob* job, const std::string& directory, Contain
     entry.file = *job->ownBytes;
     entry.file.fd = fcntl(job->ownBytes->fd, F_DUPFD_CLOEXEC, 0);
   } else if (job->filePath) {
-    answer->fileRead = readFileBytes(job->filePath, job->fileMaxBytes, &entry.file);
+    answer->fileRead = readFileBytes(filePathIn(directory, job->filePath).c_str(), job->fileMaxBytes, &entry.file);
     if (answer->fileRead != PLAIN_FILE_READ) return 0;
-    entry.key = keyOf(job->task, directory, job->filePath, &entry.file.identity, job->request);
+    entry.key = keyOf(job->task, directory, job->filePath, &entry.file.identity, job->fileMaxBytes, job->request);
   } else {
-    entry.key = keyOf(job->task, directory, nullptr, nullptr, job->request);
+    entry.key = keyOf(job->task, directory, nullptr, nullptr, 0, job->request);
   }
   const uint64_t sequence = nextSequence++;
   if (task->screen) {
@@ -508,9 +551,9 @@ uint64_t newEntry(const ContainedJob* job, const std::string& directory, Contain
 std::string keyNow(const ContainedJob* job, const std::string& directory, bool failure) {
   if (job->ownBytes) return std::string();
   FileIdentity identity;
-  if (job->filePath && !fileIdentityAt(job->filePath, &identity)) return std::string();
+  if (job->filePath && !fileIdentityAt(filePathIn(directory, job->filePath).c_str(), &identity)) return std::string();
   const std::string& request = failure && !job->failureKey.empty() ? job->failureKey : job->request;
-  return keyOf(job->task, directory, job->filePath, job->filePath ? &identity : nullptr, request);
+  return keyOf(job->task, directory, job->filePath, job->filePath ? &identity : nullptr, job->fileMaxBytes, request);
 }
 
 void copyRemembered(const ContainedAnswer& from, ContainedAnswer* to) {
@@ -593,6 +636,7 @@ void runContainedJob(const ContainedJob* job, ContainedAnswer* answer) {
   auto known = key.empty() ? byKey.end() : byKey.find(key);
   uint64_t sequence = known != byKey.end() ? known->second : newEntry(job, directory, answer);
   if (sequence == 0) return;
+  if (entries[sequence].ahead) ++aheadCounts.taken;
   // Waited for now: ahead of every job handed over for later.
   auto queued = std::find(queue.begin(), queue.end(), sequence);
   if (queued != queue.end()) {
@@ -626,11 +670,13 @@ void prefetchContainedJob(const ContainedJob* job) {
 }
 
 void rememberContainedAnswer(const ContainedJob* job, const ContainedAnswer* answer) {
-  if (insideContainedWorker() || job->ownBytes) return;
+  // Not started says nothing of the file: a later try may find a worker, or the file readable.
+  if (insideContainedWorker() || job->ownBytes || answer->outcome == CONTAINED_NOT_STARTED) return;
   const std::string directory = job->directory.empty() ? currentDirectoryText() : job->directory;
   std::string key;
   const std::string& failureKey = job->failureKey.empty() ? job->request : job->failureKey;
-  if (answer->file.fd >= 0) key = keyOf(job->task, directory, job->filePath, &answer->file.identity, failureKey);
+  if (answer->file.fd >= 0)
+    key = keyOf(job->task, directory, job->filePath, &answer->file.identity, job->fileMaxBytes, failureKey);
   else key = keyNow(job, directory, true);
   if (key.empty()) return;
   if (remembered.size() >= kRememberedMax) remembered.clear();
@@ -659,7 +705,6 @@ bool startContainedSurvey(const ContainedJob* job) {
   entry.state = ENTRY_QUEUED;
   const uint64_t sequence = nextSequence++;
   entries[sequence] = std::move(entry);
-  surveySequence = sequence;
   sendOrder(workers.size() - 1, sequence);
   return true;
 }
@@ -667,12 +712,12 @@ bool startContainedSurvey(const ContainedJob* job) {
 void endContainedSurvey() {
   for (size_t i = workers.size(); i > 0; --i)
     if (workers[i - 1].survey) killWorker(i - 1, CONTAINED_CRASHED);
-  surveySequence = 0;
   std::vector<uint64_t> ahead;
   for (auto& e : entries)
     if (e.second.ahead) ahead.push_back(e.first);
   for (uint64_t sequence : ahead) {
     Entry& entry = entries[sequence];
+    ++aheadCounts.dropped;
     if (entry.state == ENTRY_SENT) {
       // On its way: dropped when it comes.
       entry.dropped = true;
@@ -698,6 +743,12 @@ const char* containedOutcomeText(ContainedOutcome outcome) {
     case CONTAINED_REFUSED: return "was not given the file";
   }
   return "failed";
+}
+
+ContainedAheadCounts containedAheadCounts() {
+  ContainedAheadCounts counts = aheadCounts;
+  counts.waiting = aheadCount;
+  return counts;
 }
 
 int containedProcesses(int* pids, int size) {

@@ -114,7 +114,8 @@ void runContainedJob(const ContainedJob* job, ContainedAnswer* answer);
 void prefetchContainedJob(const ContainedJob* job);
 
 // Keeps the answer (without its data and file) for the rest of the run: the same job on the
-// same file (or one of the same failure key) is answered so at once.
+// same file (or one of the same failure key) is answered so at once. A job not started is not
+// kept: it is tried again.
 void rememberContainedAnswer(const ContainedJob* job, const ContainedAnswer* answer);
 
 // Closes the answer's data and file.
@@ -138,3 +139,12 @@ const char* containedOutcomeText(ContainedOutcome outcome);
 // For tests and benchmarks: the process ids of the starter and of the workers now running
 // (at most `size`); the count.
 int containedProcesses(int* pids, int size);
+
+// For tests: jobs handed over ahead of need since the service started, those a caller took and
+// those dropped untaken when a survey ended; and those waiting to be taken now.
+struct ContainedAheadCounts {
+  uint64_t taken = 0;
+  uint64_t dropped = 0;
+  int waiting = 0;
+};
+ContainedAheadCounts containedAheadCounts();

@@ -42,9 +42,7 @@ static void musicPathOf(const DemoScript* script, const DemoPart* part, char* pa
   else snprintf(path, size, "%s", part->music);
 }
 
-// Hands every part's music to a decoder, so that the tracks decode side by side while the
-// program goes on (with the demo's directory current).
-static void prefetchDemoMusic(const DemoScript* script) {
+void prefetchDemoMusic(const DemoScript* script) {
   for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS; i++) {
     if (!script->parts[i].music[0]) continue;
     char path[MUSIC_PATH_SIZE];
@@ -105,7 +103,6 @@ void resetDemoRuntime(DemoScript* script) {
 }
 
 int loadDemoMusic(DemoScript* script) {
-  prefetchDemoMusic(script);  // when no one did before
   int result = 0;
   int nextId = 1;
   for (int i = 0; i < script->partCount && i < MAX_DEMO_PARTS && result == 0; i++) {

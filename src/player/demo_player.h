@@ -20,6 +20,10 @@ int prepareDemo(DemoScript* script, const char* path);
 // Sets the fields the loader fills to their empty values.
 void resetDemoRuntime(DemoScript* script);
 
+// Hands every part's music to a decoder (with the music's directory current), so that the
+// tracks decode side by side while the program goes on, before loadDemoMusic takes them.
+void prefetchDemoMusic(const DemoScript* script);
+
 // Adds a track, under ids from 1, for every part with music; -1 after a message.
 int loadDemoMusic(DemoScript* script);
 

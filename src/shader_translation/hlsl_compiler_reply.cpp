@@ -62,6 +62,26 @@ struct ByteReader {
   }
 };
 
+// Whether every number of a stage is one the translation can make, and the program can use
+// without going out of its bounds: the compiler runs on a user's file, so a reply may be anything.
+bool withinRange(const HlslCompiledStage& stage) {
+  for (const auto* variables : {&stage.inputs, &stage.outputs})
+    for (const HlslInterfaceVariable& v : *variables)
+      if (v.components < 1 || v.components > 4) return false;
+  for (const HlslSamplerDeclaration& s : stage.samplers)
+    if (s.registerIndex < -1) return false;
+  for (const HlslConstant& c : stage.constants) {
+    if (c.pixel < 0 || c.pixel > 1 || c.kind < HLSL_CONSTANT_FLOAT || c.kind > HLSL_CONSTANT_SAMPLER) return false;
+    if (c.first < 0 || c.floats < 0 || (long long)c.first + c.floats > kHlslConstantFloatsMax) return false;
+  }
+  for (const HlslSplitMatrix& m : stage.splitMatrices) {
+    if (m.rows < 1 || m.rows > 4 || m.columns < 1 || m.columns > 4) return false;
+    if (m.arraySize < 0 || m.arraySize > kHlslConstantFloatsMax) return false;
+    if ((long long)m.rows * m.columns * (m.arraySize ? m.arraySize : 1) > kHlslConstantFloatsMax) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void writeHlslCompilerReply(const HlslCompilerReply& reply, std::string* bytes) {
@@ -131,7 +151,7 @@ int readHlslCompilerReply(const char* bytes, size_t size, HlslCompilerReply* rep
       r.get(&m->arraySize);
     });
   }
-  if (r.ok && r.left == 0) return 0;
+  if (r.ok && r.left == 0 && withinRange(reply->vertex) && withinRange(reply->pixel)) return 0;
   *reply = HlslCompilerReply();
   return -1;
 }

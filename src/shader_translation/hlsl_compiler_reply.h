@@ -56,7 +56,8 @@ struct HlslCompilerReply {
 // The reply as bytes.
 void writeHlslCompilerReply(const HlslCompilerReply& reply, std::string* bytes);
 
-// The reply from `size` bytes: 0, or -1 when they are not a whole reply (nothing trusted).
+// The reply from `size` bytes: 0, or -1 when they are not a whole reply or hold a number out of
+// its range (nothing trusted).
 int readHlslCompilerReply(const char* bytes, size_t size, HlslCompilerReply* reply);
 
 // One program as the compiler is asked for it; `present` 0 when there is none.

@@ -5,6 +5,9 @@
 
 #include <string>
 
+// A Direct3D 9 program has at most 256 float registers of four: no constant takes more floats.
+const int kHlslConstantFloatsMax = 1024;
+
 // What the values of a constant are.
 enum HlslConstantKind {
   HLSL_CONSTANT_FLOAT = 0,

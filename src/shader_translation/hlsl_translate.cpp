@@ -315,8 +315,7 @@ int makePlainUniforms(std::string* glsl) {
 
 const char* const kRowsSuffix = "_rows";
 
-// A Direct3D 9 program has at most 256 float registers of four.
-const long long kMaxConstantFloats = 1024;
+const long long kMaxConstantFloats = kHlslConstantFloatsMax;
 
 // How many elements an array type holds (1 for no array); 0 for a size not known here.
 long long arrayElements(const spirv_cross::SPIRType& type) {

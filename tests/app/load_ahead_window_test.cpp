@@ -9,9 +9,12 @@
 #include <irrlicht/irrlicht.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "iff_description.h"
+#include "platform/contained_service.h"
+#include "player/demo_player.h"
 #include "support/hostile_meshes.h"
 #include "support/run_program.h"
 #include "support/test_paths.h"
@@ -54,26 +57,32 @@ std::string widePng(const std::string& dir) {
   return readFile(dir + "/wide.png");
 }
 
-// A demo of three such parts in `dir`.
+// A demo of three such parts in `dir`, each in a folder of its own. The folders are copies of
+// one another, as a demo's folders often are: each holds every part's files, so that a name
+// looked up in another part's folder finds a file, another one.
 void writeDemo(const std::string& dir) {
   const std::string wide = widePng(dir);
-  std::filesystem::create_directories(dir + "/scenes");
   std::filesystem::create_directories(dir + "/shaders");
   writeTextFile(dir + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
   std::string ini;
   for (int p = 0; p < 3; ++p) {
     const std::string n = std::to_string(p);
-    std::vector<uint8_t> scene;
-    std::string error;
-    ASSERT_TRUE(buildIffFromDescription(partScene(p), &scene, &error)) << error;
-    writeTextFile(dir + "/scenes/p" + n + ".volq", std::string(scene.begin(), scene.end()));
-    writeTextFile(dir + "/scenes/grid" + n + ".layer1.x", volq_tools::xGridText(2, 2, ("tex" + n + "_").c_str()));
-    writeTextFile(dir + "/scenes/tex" + n + "_0.png", wide);
-    std::filesystem::copy_file(sourcePath("examples/sample/scenes/spark.png"), dir + "/scenes/tex" + n + "_1.png");
-    writeTextFile(dir + "/scenes/evil" + n + ".md2", crashingMd2());
+    const std::string folder = dir + "/scenes" + n;
+    std::filesystem::create_directories(folder);
+    for (int q = 0; q < 3; ++q) {
+      const std::string m = std::to_string(q);
+      std::vector<uint8_t> scene;
+      std::string error;
+      ASSERT_TRUE(buildIffFromDescription(partScene(q), &scene, &error)) << error;
+      writeTextFile(folder + "/p" + m + ".volq", std::string(scene.begin(), scene.end()));
+      writeTextFile(folder + "/grid" + m + ".layer1.x", volq_tools::xGridText(2, 2, ("tex" + m + "_").c_str()));
+      writeTextFile(folder + "/tex" + m + "_0.png", wide);
+      std::filesystem::copy_file(sourcePath("examples/sample/scenes/spark.png"), folder + "/tex" + m + "_1.png");
+      writeTextFile(folder + "/evil" + m + ".md2", crashingMd2());
+    }
     writeTextFile(dir + "/shaders/bad" + n + ".hlsl", "in ");
     std::filesystem::copy_file(sourcePath("examples/sample/shaders/pulse.hlsl"), dir + "/shaders/good" + n + ".hlsl");
-    ini += "[part" + n + "]\ntime = " + std::to_string(p * 300) + "\ndirectory = scenes\nfilename = p" + n +
+    ini += "[part" + n + "]\ntime = " + std::to_string(p * 300) + "\ndirectory = scenes" + n + "\nfilename = p" + n +
            ".volq\n";
   }
   writeTextFile(dir + "/d.demo.ini", ini + "[part.end]\ntime = 900\n");
@@ -113,6 +122,25 @@ TEST(LoadAheadProgram, MakesAndSaysWhatALoadOneThingAfterTheOtherDoesInTheSameOr
   }
   EXPECT_EQ(oneWordForTheMeshLoader(ahead.err), oneWordForTheMeshLoader(inTurn.err));
   EXPECT_EQ(ahead.out, inTurn.out);
+}
+
+// The same load in this process, where the service tells what became of the jobs handed over
+// ahead: some were taken, and none was left untaken (a file of another part's folder, read
+// under the same name, would be).
+TEST(LoadAheadProgram, WhatIsReadAheadInEveryPartsFolderIsTaken) {
+  REQUIRE_DISPLAY();
+  cpu_set_t set;
+  sched_getaffinity(0, sizeof set, &set);
+  if (CPU_COUNT(&set) < 2) GTEST_SKIP() << "one processor: nothing is read ahead";
+  const std::string dir = scratchDirectory("load_ahead_taken");
+  writeDemo(dir);
+  ASSERT_EQ(startTestDevice(320, 240), 0);
+  std::unique_ptr<DemoScript> script(new DemoScript{});
+  ASSERT_EQ(prepareDemo(script.get(), (dir + "/d.demo.ini").c_str()), 0);
+  const ContainedAheadCounts counts = containedAheadCounts();
+  EXPECT_GT(counts.taken, 0u);
+  EXPECT_EQ(counts.dropped, 0u);
+  releaseDemo(script.get());
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // Real files made elsewhere (Debian's assimp test models) must load as the engine's getMesh
 // loads them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -105,6 +107,53 @@ TEST(MeshFileLoading, AFileThatFailedIsRememberedUntilItChanges) {
   const timespec later[2] = {first.st_atim, {first.st_mtim.tv_sec + 1, first.st_mtim.tv_nsec}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
   EXPECT_NE(loadMeshFile(scenes, path.c_str()), nullptr);
+}
+
+// A file too large, or none at all, is named the same way each time it is asked for (neither is
+// remembered: no worker was asked).
+TEST(MeshFileLoading, AFileTooLargeOrMissingIsNamedTheSameEachTime) {
+  const std::string dir = scratchDirectory("mesh_file_loading_refused");
+  const std::string large = dir + "/large.obj";
+  std::ofstream(large, std::ios::binary) << "v 0 0 0\n";
+  ASSERT_EQ(truncate(large.c_str(), (off_t)MESH_FILE_MAX_BYTES + 1), 0);  // takes no room
+  XLoaderHarness ours;
+  scene::ISceneManager* scenes = ours.device->getSceneManager();
+  for (int ask = 0; ask < 2; ++ask) {
+    const int boxes = messageBoxCount();
+    EXPECT_EQ(loadMeshFile(scenes, large.c_str()), nullptr) << ask;
+    EXPECT_EQ(messageBoxCount(), boxes + 1) << ask;
+    EXPECT_EQ(std::string(lastMessageBoxText()),
+              "Could not load mesh '" + large + "': the file is larger than " + std::to_string(MESH_FILE_MAX_BYTES) +
+                  " bytes")
+        << ask;
+    EXPECT_EQ(loadMeshFile(scenes, (dir + "/missing.obj").c_str()), nullptr) << ask;
+    EXPECT_EQ(messageBoxCount(), boxes + 1) << ask;  // the engine's log names a missing file
+  }
+}
+
+// A mesh the worker read whose bytes the program has no room to take is not loaded, with a
+// message naming the file.
+TEST(MeshFileLoading, AMeshThereIsNoRoomToTakeInIsNotLoaded) {
+  const std::string dir = scratchDirectory("mesh_file_loading_no_room");
+  const std::string path = dir + "/long.obj";
+  std::ofstream(path, std::ios::binary) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n#" << std::string(64 << 20, 'x')
+                                        << "\n";
+  XLoaderHarness ours;
+  scene::ISceneManager* scenes = ours.device->getSceneManager();
+  const std::string good = kModelDir + "OBJ/box.obj";
+  ASSERT_NE(loadMeshFile(scenes, good.c_str()), nullptr);  // a worker runs, made before the limit
+  // Room for the program's own work, not for the file's 64 MiB.
+  std::ifstream statm("/proc/self/statm");
+  unsigned long long pages = 0;
+  statm >> pages;
+  rlimit saved;
+  getrlimit(RLIMIT_AS, &saved);
+  const rlimit tight = {(rlim_t)(pages * sysconf(_SC_PAGESIZE) + (32 << 20)), saved.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  scene::IAnimatedMesh* mesh = loadMeshFile(scenes, path.c_str());
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_EQ(mesh, nullptr);
+  EXPECT_EQ(std::string(lastMessageBoxText()), "Could not load mesh '" + path + "': no memory to take it in");
 }
 
 // A ".x" the system's reader refuses is not handed on to the engine's own .x reader (the

@@ -8,21 +8,28 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/audio_track.h"
+#include "platform/contained_protocol.h"
 #include "platform/contained_service.h"
 #include "support/test_paths.h"
+#include "wav_writer.h"
 
 namespace {
 
@@ -114,6 +121,93 @@ void surveyMarks(const ContainedInput*, ContainedOutput*) {
   }
 }
 
+// A worker whose task a hostile file took over, speaking the worker's side itself: a copy of it
+// answers the order it runs (and leaves), and then it does with the worker's next order what
+// its request names.
+int workerChannel() {
+  for (int fd = 0; fd < 1024; ++fd) {
+    int type;
+    socklen_t size = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_SEQPACKET) return fd;
+  }
+  return -1;
+}
+void forge(int channel, uint32_t kind, uint64_t sequence, WorkReport report, int first = -1, int second = -1) {
+  report.magic = CONTAINED_MAGIC;
+  report.kind = kind;
+  report.sequence = sequence;
+  sendRecord(channel, &report, sizeof report, first, second);
+}
+void copyText(void* context, char* to) {
+  const std::string* text = static_cast<const std::string*>(context);
+  memcpy(to, text->data(), text->size());
+}
+int sealedText(std::string text) { return sealedMemoryOf(text.size(), copyText, &text); }
+// Sealed memory of `size` bytes that takes no room (all zeros).
+int sealedZeros(uint64_t size) {
+  const int fd = newSealableMemory();
+  if (fd < 0 || ftruncate(fd, (off_t)size) != 0 || !sealMemory(fd)) _exit(1);
+  return fd;
+}
+void takenOver(const ContainedInput* input, ContainedOutput* output) {
+  const std::string act(input->request, input->requestSize);
+  const pid_t copy = fork();
+  if (copy < 0) _exit(1);
+  if (copy == 0) {
+    output->reply = "taken over";
+    output->leave = true;
+    return;
+  }
+  waitpid(copy, nullptr, 0);
+  if (act == "never begin the next order")
+    for (;;) pause();
+  const int channel = workerChannel();
+  WorkOrder order;
+  int requestFd, fileFd;
+  if (receiveRecord(channel, &order, sizeof order, &requestFd, &fileFd, true) != 1) _exit(1);
+  const uint64_t next = order.sequence;
+  WorkReport started{};
+  started.startedMs = monotonicMs();
+  if (act == "begin the next order claiming 1 TiB, and grow") started.residentBytes = 1ull << 40;
+  // Descriptors beside reports that carry none.
+  const bool attach = act.rfind("with descriptors", 0) == 0;
+  const int forged = memfd_create("forged", MFD_CLOEXEC);
+  forge(channel, REPORT_STARTED, next, started, attach ? forged : -1, attach ? forged : -1);
+  if (attach) {
+    const bool memory = act == "with descriptors, run out of memory";
+    forge(channel, memory ? REPORT_OUT_OF_MEMORY : REPORT_OUT_OF_TIME, next, WorkReport{}, forged, forged);
+  }
+  if (act == "begin the next order claiming 1 TiB, and grow") {
+    rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &unlimited);
+    for (int block = 0; block < 512; ++block) {
+      void* memory = mmap(nullptr, 1 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (memory == MAP_FAILED) break;
+      memset(memory, 1, 1 << 20);
+      usleep(1000);
+    }
+  }
+  if (act.rfind("answer with sizes that wrap", 0) == 0) {
+    // 8 bytes of reply, and output and error whose sizes add up, wrapping, to 8 more.
+    WorkReport answer{};
+    answer.replyBytes = 8;
+    const bool outputWraps = act == "answer with sizes that wrap, output first";
+    answer.outBytes = outputWraps ? ~0ull - 7 : 16;
+    answer.errBytes = outputWraps ? 16 : ~0ull - 7;
+    forge(channel, REPORT_ANSWER, next, answer, sealedText(std::string(16, 'r')));
+  }
+  if (act == "answer with a sound of 3 GiB") {
+    WorkReport answer{};
+    const uint32_t decoded = 1;
+    answer.replyBytes = sizeof decoded;
+    answer.dataBytes = 44 + (3ull << 30);  // a WAV header's room, and whole frames
+    forge(channel, REPORT_ANSWER, next, answer, sealedText(std::string((const char*)&decoded, sizeof decoded)),
+          sealedZeros(answer.dataBytes));
+    _exit(0);  // the file's next job is another worker's
+  }
+  for (;;) pause();
+}
+
 const int answerTask = registerContainedTask(answer, kLimits);
 const int nothingTask = registerContainedTask(answerNothing, kLimits);
 const int pidTask = registerContainedTask(answerPid, kLimits);
@@ -131,6 +225,37 @@ const int sleepTask = registerContainedTask(sleepAWhile, kLimits);
 const int printTask = registerContainedTask(printSomething, kLimits);
 const int fileTask = registerContainedTask(answerFile, kLimits);
 const int surveyTask = registerContainedTask(surveyMarks, kLimits);
+const int takenOverTask = registerContainedTask(takenOver, kLimits);
+const int shortPidTask = registerContainedTask(answerPid, kShortLimits);
+
+// A survey whose scenes note odd jobs: the one its request names ("what|folder"), then a job
+// marking "folder/marker", whose run shows that the program took the notes before it.
+extern const int oddNotesTask;
+void surveyOddNotes(const ContainedInput* input, ContainedOutput*) {
+  const std::string request(input->request, input->requestSize);
+  const std::string what = request.substr(0, request.find('|')), dir = request.substr(request.find('|') + 1);
+  const std::string big = dir + "/big", small = dir + "/small";
+  ContainedJob odd;
+  odd.task = fileTask;
+  if (what == "its own task") {
+    odd.task = oddNotesTask;
+    odd.request = request;
+  } else if (what == "a file beyond any bound") {
+    odd.filePath = big.c_str();
+    odd.fileMaxBytes = ~0ull;
+  } else if (what == "a file within a larger bound") {
+    odd.filePath = small.c_str();
+    odd.fileMaxBytes = 1000;
+  }
+  ContainedAnswer ignored;
+  runContainedJob(&odd, &ignored);
+  ContainedJob marking;
+  marking.task = markTask;
+  marking.request = dir + "/marker";
+  runContainedJob(&marking, &ignored);
+}
+
+const int oddNotesTask = registerContainedTask(surveyOddNotes, kLimits);
 
 ContainedAnswer run(int task, const std::string& request = "", const char* file = nullptr) {
   ContainedJob job;
@@ -151,6 +276,12 @@ int processCount() {
   int pids[64];
   return containedProcesses(pids, 64);
 }
+
+// A job the program would wait for without end fails the test instead (the alarm ends it).
+struct NoEndlessWait {
+  explicit NoEndlessWait(unsigned seconds) { alarm(seconds); }
+  ~NoEndlessWait() { alarm(0); }
+};
 
 TEST(ContainedService, EachWayAJobEndsHasItsOutcomeAndTheNextJobIsAnswered) {
   const struct {
@@ -179,6 +310,126 @@ TEST(ContainedService, EachWayAJobEndsHasItsOutcomeAndTheNextJobIsAnswered) {
     ASSERT_EQ(after.outcome, CONTAINED_DONE) << c.what;
     EXPECT_NE(after.reply, before.reply) << c.what;
   }
+}
+
+// A worker that answered its job and never begins the next one it was given is ended at that
+// job's time limit, and the job goes to another worker.
+TEST(ContainedService, AWorkerThatNeverBeginsItsNextJobIsEndedAtItsLimit) {
+  NoEndlessWait watch(30);
+  ASSERT_EQ(run(takenOverTask, "never begin the next order").reply, "taken over");
+  const auto start = std::chrono::steady_clock::now();
+  const ContainedAnswer next = run(shortPidTask, "next");
+  EXPECT_EQ(next.outcome, CONTAINED_DONE);
+  EXPECT_NE(next.reply.find(" next"), std::string::npos);
+  EXPECT_LT(secondsSince(start), 5.0);
+}
+
+// With no worker left and no descriptor free for a new one, a job is not started, and the
+// program goes on.
+TEST(ContainedService, AJobNoWorkerCanBeMadeForIsNotStarted) {
+  NoEndlessWait watch(30);
+  // Each crash takes a worker away, and no new one is made while there are others.
+  do EXPECT_EQ(run(crashTask).outcome, CONTAINED_CRASHED);
+  while (processCount() > 1);
+  const int free = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(free, 0);
+  close(free);
+  rlimit saved;
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit none = {(rlim_t)free, saved.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  ContainedJob job;
+  job.task = pidTask;
+  job.request = "not started";
+  ContainedAnswer refused;
+  runContainedJob(&job, &refused);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(refused.outcome, CONTAINED_NOT_STARTED);
+  // It says nothing of the job: remembered or not, the job is tried again.
+  rememberContainedAnswer(&job, &refused);
+  ContainedAnswer again;
+  runContainedJob(&job, &again);
+  EXPECT_EQ(again.outcome, CONTAINED_DONE);
+}
+
+// A task registered after the service started is one its workers do not know: each leaves
+// before beginning the job, which is not started.
+TEST(ContainedService, AJobEveryNewWorkerLeavesBeforeBeginningIsNotStarted) {
+  NoEndlessWait watch(30);
+  startContainedService();
+  const int unknownTask = registerContainedTask(answer, kLimits);
+  ASSERT_GE(unknownTask, 0);
+  EXPECT_EQ(run(unknownTask).outcome, CONTAINED_NOT_STARTED);
+  EXPECT_EQ(run(answerTask).outcome, CONTAINED_DONE);
+}
+
+// The program's descriptors whose target begins with `name`.
+int descriptorsOf(const std::string& name) {
+  int count = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    count += std::filesystem::read_symlink(fd.path(), error).string().rfind(name, 0) == 0;
+  }
+  return count;
+}
+
+// Descriptors a worker sends beside reports that carry none are closed.
+TEST(ContainedService, DescriptorsBesideReportsThatTakeNoneAreClosed) {
+  NoEndlessWait watch(30);
+  const struct {
+    const char* act;
+    ContainedOutcome expected;
+  } cases[] = {{"with descriptors, run out of memory", CONTAINED_OUT_OF_MEMORY},
+               {"with descriptors, run out of time", CONTAINED_TIMED_OUT}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(run(takenOverTask, c.act).reply, "taken over") << c.act;
+    EXPECT_EQ(run(pidTask).outcome, c.expected) << c.act;
+    EXPECT_EQ(descriptorsOf("/memfd:forged"), 0) << c.act;
+  }
+}
+
+// Sizes of an answer's reply, output and error that add up to its memory only by wrapping
+// around are no answer: the worker is taken for crashed.
+TEST(ContainedService, AnAnswerWhoseSizesWrapIsACrash) {
+  NoEndlessWait watch(30);
+  for (const char* act : {"answer with sizes that wrap, output first", "answer with sizes that wrap, error first"}) {
+    ASSERT_EQ(run(takenOverTask, act).reply, "taken over") << act;
+    const ContainedAnswer next = run(pidTask);
+    EXPECT_EQ(next.outcome, CONTAINED_CRASHED) << act;
+    EXPECT_EQ(next.reply, "") << act;
+    EXPECT_EQ(run(pidTask).outcome, CONTAINED_DONE) << act;
+  }
+}
+
+// A worker that says it began with more than it holds is still ended at the memory limit, as
+// it grows beyond what it held then.
+TEST(ContainedService, AWorkersGrowthIsMeasuredFromWhatItHeldNotWhatItSaid) {
+  NoEndlessWait watch(30);
+  ASSERT_EQ(run(takenOverTask, "begin the next order claiming 1 TiB, and grow").reply, "taken over");
+  EXPECT_EQ(run(pidTask).outcome, CONTAINED_OUT_OF_MEMORY);
+}
+
+// A music decoder a file took over answers with a sound longer than the longest track (of 2
+// to 4 GiB, which the program's music stream cannot take the size of): the file is one no
+// decoder takes, also when asked again (when a decoder of its own would make a track of it).
+TEST(ContainedService, AMusicAnswerLongerThanTheLongestTrackIsNoTrack) {
+  NoEndlessWait watch(60);
+  holdAudioDevice();
+  if (!audioDeviceIsOpen()) {
+    releaseAudioDevice();
+    GTEST_SKIP() << "no audio device";
+  }
+  const std::string dir = scratchDirectory("contained_service_long_sound");
+  const std::string path = writeTextFile(dir + "/long.wav", volq_tools::toneWav(100, 440));
+  ASSERT_EQ(run(takenOverTask, "answer with a sound of 3 GiB").reply, "taken over");
+  for (int load = 0; load < 2; ++load) {
+    char why[AUDIO_TRACK_WHY_SIZE];
+    AudioTrack* track = loadAudioTrack(path.c_str(), why, sizeof why);
+    EXPECT_EQ(track, nullptr) << load;
+    EXPECT_STREQ(why, "") << load;
+    freeAudioTrack(track);
+  }
+  releaseAudioDevice();
 }
 
 TEST(ContainedService, AResidentSizeBeyondTheLimitIsOutOfMemory) {
@@ -368,6 +619,42 @@ TEST(ContainedService, ASurveysJobsAreHandedOverAheadAndRunOnce) {
     EXPECT_EQ(readFile(markerPath + std::to_string(i)), "run\n") << i;
   }
   endContainedSurvey();
+}
+
+// What a survey notes is handed over only within bounds: a note of a survey's own task or of a
+// file beyond the largest bound is dropped, and a file read under a larger bound than a caller's
+// answers no job of the smaller one.
+TEST(ContainedService, ASurveysNotesAreHandedOverOnlyWithinBounds) {
+  cpu_set_t set;
+  sched_getaffinity(0, sizeof set, &set);
+  if (CPU_COUNT(&set) < 2) GTEST_SKIP() << "surveys need two processors";
+  const struct {
+    const char* what;
+    int waiting;  // jobs handed over ahead once the marking job ran
+  } cases[] = {{"its own task", 1}, {"a file beyond any bound", 1}, {"a file within a larger bound", 2}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string dir = scratchDirectory("contained_service_notes_" + std::to_string(n++));
+    ASSERT_EQ(truncate(writeTextFile(dir + "/big", "").c_str(), (off_t)(300ull << 20)), 0);  // takes no room
+    const std::string small = writeTextFile(dir + "/small", std::string(500, 's'));
+    ContainedJob survey;
+    survey.task = oddNotesTask;
+    survey.request = std::string(c.what) + "|" + dir;
+    ASSERT_TRUE(startContainedSurvey(&survey)) << c.what;
+    EXPECT_EQ(run(sleepTask, "500").reply, "slept");
+    for (int wait = 0; wait < 300 && readFile(dir + "/marker").empty(); ++wait) usleep(10000);
+    ASSERT_EQ(readFile(dir + "/marker"), "run\n") << c.what;
+    EXPECT_EQ(containedAheadCounts().waiting, c.waiting) << c.what;
+    ContainedJob smaller;
+    smaller.task = fileTask;
+    smaller.filePath = small.c_str();
+    smaller.fileMaxBytes = 100;
+    ContainedAnswer answer;
+    runContainedJob(&smaller, &answer);
+    EXPECT_EQ(answer.fileRead, PLAIN_FILE_TOO_LARGE) << c.what;
+    releaseContainedAnswer(&answer);
+    endContainedSurvey();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // not a whole answer are refused without trusting their counts.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <string>
 
 #include "shader_translation/hlsl_compiler_reply.h"
@@ -100,6 +102,59 @@ TEST(HlslCompilerReply, BytesThatAreNoWholeReplyAreRefused) {
   std::string negativeLength = lying;
   negativeLength.replace(4, 4, "\xFF\xFF\xFF\xFF", 4);  // the errors' length
   EXPECT_EQ(readHlslCompilerReply(negativeLength.data(), negativeLength.size(), &received), -1);
+}
+
+// A whole reply holding a number that no translation makes, and that the program would go out
+// of its bounds with (reading constants' floats, writing matrices' rows), is refused; the
+// numbers at the ends of each range are taken.
+TEST(HlslCompilerReply, NumbersOutOfTheirRangeAreRefused) {
+  typedef HlslCompilerReply R;
+  typedef std::function<void(R*)> Change;
+  const struct {
+    const char* what;
+    Change change;
+    int expected;
+  } cases[] = {
+      {"no components", [](R* r) { r->vertex.inputs[0].components = 0; }, -1},
+      {"five components", [](R* r) { r->pixel.outputs[1].components = 5; }, -1},
+      {"one and four components",
+       [](R* r) {
+         r->vertex.inputs[0].components = 1;
+         r->pixel.inputs[0].components = 4;
+       },
+       0},
+      {"a register below none", [](R* r) { r->vertex.samplers[0].registerIndex = -2; }, -1},
+      {"a kind beyond the sampler", [](R* r) { r->vertex.constants[0].kind = HLSL_CONSTANT_SAMPLER + 1; }, -1},
+      {"a negative kind", [](R* r) { r->pixel.constants[1].kind = -1; }, -1},
+      {"neither program", [](R* r) { r->vertex.constants[1].pixel = 2; }, -1},
+      {"a first float far before the first", [](R* r) { r->vertex.constants[0].first = -1000000; }, -1},
+      {"negative floats", [](R* r) { r->vertex.constants[0].floats = -1; }, -1},
+      {"floats beyond the registers", [](R* r) { r->vertex.constants[1].first = 1022; }, -1},
+      {"floats whose end wraps",
+       [](R* r) {
+         r->vertex.constants[1].first = INT_MAX;
+         r->vertex.constants[1].floats = INT_MAX;
+       },
+       -1},
+      {"the last floats of the registers", [](R* r) { r->vertex.constants[1].first = 1021; }, 0},
+      {"no rows", [](R* r) { r->vertex.splitMatrices[0].rows = 0; }, -1},
+      {"five rows", [](R* r) { r->vertex.splitMatrices[0].rows = 5; }, -1},
+      {"no columns", [](R* r) { r->vertex.splitMatrices[1].columns = 0; }, -1},
+      {"five columns", [](R* r) { r->vertex.splitMatrices[1].columns = 5; }, -1},
+      {"a negative array", [](R* r) { r->vertex.splitMatrices[1].arraySize = -1; }, -1},
+      {"an array of more rows than registers", [](R* r) { r->vertex.splitMatrices[0].arraySize = 86; }, -1},
+      {"an array whose rows wrap", [](R* r) { r->vertex.splitMatrices[0].arraySize = INT_MAX; }, -1},
+      {"an array that fills the registers", [](R* r) { r->vertex.splitMatrices[0].arraySize = 85; }, 0},
+  };
+  for (const auto& c : cases) {
+    HlslCompilerReply sent = fullReply();
+    c.change(&sent);
+    std::string bytes;
+    writeHlslCompilerReply(sent, &bytes);
+    HlslCompilerReply received;
+    EXPECT_EQ(readHlslCompilerReply(bytes.data(), bytes.size(), &received), c.expected) << c.what;
+    if (c.expected != 0) EXPECT_EQ(received.errors, "") << c.what;
+  }
 }
 
 }  // namespace
