@@ -249,7 +249,8 @@ bool addRules(scmp_filter_ctx filter, uint32_t refuseOpen) {
   const scmp_arg_cmp none = SCMP_A0(SCMP_CMP_EQ, 0);
   for (int call : allowed) add(SCMP_ACT_ALLOW, call, 0, none);
   // Opening to read only; an open to write is trapped (/dev/null is given) or refused.
-  const uint64_t writing = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | __O_TMPFILE;
+  // (O_TMPFILE holds O_DIRECTORY, which reading a folder sets: its own bit only.)
+  const uint64_t writing = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY);
   add(SCMP_ACT_ALLOW, SCMP_SYS(openat), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, writing, 0));
   add(SCMP_ACT_ALLOW, SCMP_SYS(open), 1, SCMP_A1(SCMP_CMP_MASKED_EQ, writing, 0));
   for (uint64_t bit = 1; bit <= writing; bit <<= 1) {
