@@ -5,10 +5,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -263,34 +266,67 @@ bool addRules(scmp_filter_ctx filter, uint32_t refuseOpen) {
   add(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0, none);
   // Threads, not processes.
   add(SCMP_ACT_ALLOW, SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
-  // Signals and limits of its own only.
-  const pid_t self = getpid();
+  // Signals to itself (each worker's own filter keeps them there), and its own limits.
   for (int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)})
-    add(SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, (uint64_t)self));
+    add(SCMP_ACT_ALLOW, call, 0, none);
   add(SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1, SCMP_A0(SCMP_CMP_EQ, 0));
-  add(SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1, SCMP_A0(SCMP_CMP_EQ, (uint64_t)self));
   add(SCMP_ACT_ALLOW, SCMP_SYS(setrlimit), 0, none);
   for (unsigned long request : kHarmlessIoctls) add(SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1, SCMP_A1(SCMP_CMP_EQ, request));
   return added;
 }
 
-// The filter: what decoding needs, the rest refused with EPERM.
+#if defined(__x86_64__) || defined(__aarch64__)
+const uint32_t kRefuseOpen = SCMP_ACT_TRAP;
+#else
+const uint32_t kRefuseOpen = SCMP_ACT_ERRNO(EACCES);
+#endif
+
+// The filter of what decoding needs (the rest refused with EPERM) as a program, made once in
+// the starter: making it takes most of a millisecond, loading it a few microseconds.
+std::vector<sock_filter> decodingProgram;
+
+bool buildDecodingProgram() {
+  if (!decodingProgram.empty()) return true;
+  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
+  if (!filter) return false;
+  const int fd = memfd_create("filter", MFD_CLOEXEC);
+  bool built = fd >= 0 && addRules(filter, kRefuseOpen) && seccomp_export_bpf(filter, fd) == 0;
+  seccomp_release(filter);
+  const off_t size = built ? lseek(fd, 0, SEEK_END) : -1;
+  built = size > 0 && size % (off_t)sizeof(sock_filter) == 0 && size / (off_t)sizeof(sock_filter) <= BPF_MAXINSNS;
+  if (built) {
+    decodingProgram.resize((size_t)size / sizeof(sock_filter));
+    built = pread(fd, decodingProgram.data(), (size_t)size, 0) == size;
+  }
+  if (fd >= 0) close(fd);
+  if (!built) decodingProgram.clear();
+  return built;
+}
+
+// Signals to no process but itself: a small filter of its own process id.
+bool applyOwnSignalsFilter() {
+  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+  if (!filter) return false;
+  const uint64_t self = (uint64_t)getpid();
+  bool added = true;
+  for (int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)})
+    added = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 1, SCMP_A0(SCMP_CMP_NE, self)) == 0 && added;
+  const bool applied = added && seccomp_load(filter) == 0;
+  seccomp_release(filter);
+  return applied;
+}
+
+// The worker's filters; an open to write traps into onTrappedOpen.
 bool applySeccomp() {
   struct sigaction trap;
   memset(&trap, 0, sizeof trap);
   trap.sa_sigaction = onTrappedOpen;
   trap.sa_flags = SA_SIGINFO;
-#if defined(__x86_64__) || defined(__aarch64__)
   nullForWriting = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const bool trapping = nullForWriting >= 0 && sigaction(SIGSYS, &trap, nullptr) == 0;
-#else
-  const bool trapping = false;
-#endif
-  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
-  if (!filter) return false;
-  const bool applied = addRules(filter, trapping ? SCMP_ACT_TRAP : SCMP_ACT_ERRNO(EACCES)) && seccomp_load(filter) == 0;
-  seccomp_release(filter);
-  return applied;
+  sigaction(SIGSYS, &trap, nullptr);
+  if (!buildDecodingProgram() || !applyOwnSignalsFilter()) return false;
+  sock_fprog program = {(unsigned short)decodingProgram.size(), decodingProgram.data()};
+  return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
 void setLimit(int resource, rlim_t value) {
@@ -310,13 +346,14 @@ void confineProcess() {
 // Whether the kernel takes seccomp filters.
 bool seccompAvailable() {
   const uint32_t action = SECCOMP_RET_ERRNO;
-  return syscall(SYS_seccomp, 2 /* SECCOMP_GET_ACTION_AVAIL */, 0, &action) == 0;
+  return syscall(SYS_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) == 0;
 }
 
 }  // namespace
 
 void confineContainedStarter() {
   if (unconfined) return;
+  buildDecodingProgram();
   narrowEnvironment();
   confineProcess();
 }
