@@ -372,13 +372,14 @@ void guardProgramFromWorkers() {
   if (abi < 1) {
     // Without Landlock, a process of the same user may read a dumpable program's memory.
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    missing += " Landlock (files outside /dev/null cannot be kept from reading, nor /dev);";
+    missing += "; Landlock: they can read every file the user can, devices and terminals included";
   } else {
-    if (abi < 4) missing += " Landlock's network rules (seccomp refuses sockets still);";
-    if (abi < 6) missing += " Landlock's scopes (seccomp refuses signals to others still);";
+    if (abi < 4) missing += "; Landlock's network rules (seccomp refuses their sockets still)";
+    if (abi < 6) missing += "; Landlock's scopes (seccomp refuses their signals to others still)";
   }
-  if (!seccompAvailable()) missing += " seccomp (workers may write files, open sockets, start programs);";
-  if (!missing.empty()) writeDebugLine(("Decoder workers run without:" + missing).c_str());
+  if (!seccompAvailable())
+    missing += "; seccomp: they can open sockets, start processes and signal the program's other workers";
+  if (!missing.empty()) writeDebugLine(("Decoder workers run without" + missing.substr(1)).c_str());
 }
 
 void leaveContainedWorkersUnconfined() { unconfined = true; }

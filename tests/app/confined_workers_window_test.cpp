@@ -131,7 +131,9 @@ std::string writeDemo(const std::string& name) {
   return dir;
 }
 
-ProgramRun play(const std::string& dir, const std::string& action, const Targets& t) {
+// Plays the demo in `dir` through `kernel` (volq_lacking_kernel's first argument), or on this
+// kernel as it is when empty, with the worker trying `action` (nothing when empty).
+ProgramRun play(const std::string& dir, const std::string& kernel, const std::string& action, const Targets& t) {
   std::vector<std::string> environment = {"HOME=" + dir + "/home", std::string("HOSTILE_SECRET=") + kSecret};
   if (!action.empty()) {
     environment.push_back("LD_PRELOAD=" VOLQ_HOSTILE_WORKER);
@@ -140,16 +142,19 @@ ProgramRun play(const std::string& dir, const std::string& action, const Targets
     environment.push_back("HOSTILE_SOCKET=" + t.localPath);
     environment.push_back("HOSTILE_TTY=" + t.terminalPath);
   }
-  return runProgram({volqPath(), "d.demo.ini"}, dir, 60, environment);
+  std::vector<std::string> arguments = {volqPath(), "d.demo.ini"};
+  if (!kernel.empty()) arguments.insert(arguments.begin(), {VOLQ_LACKING_KERNEL, kernel});
+  return runProgram(arguments, dir, 60, environment);
 }
 
-TEST(ConfinedWorkersProgram, WhatATakenOverDecoderTriesIsRefusedAndTheDemoPlaysOn) {
-  REQUIRE_DISPLAY();
-  const std::string dir = writeDemo("confined_workers");
-  Targets none;
-  const ProgramRun plain = play(dir, "", none);
-  ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+const char kLacking[] = "Decoder workers run without";
 
+// Each try from the table, on the kernel `kernel` names: refused, nothing reached or made, the
+// demo played to its end saying what it says without the try.
+void expectEveryTryRefused(const std::string& dir, const std::string& kernel) {
+  Targets none;
+  const ProgramRun plain = play(dir, kernel, "", none);
+  ASSERT_EQ(plain.exitStatus, 0) << plain.err;
   const char* const actions[] = {"create-file",    "inet-connect",        "unix-connect",
                                  "signal-program", "ptrace-program",      "program-memory",
                                  "program-environment", "process-vm-read", "own-environment",
@@ -157,7 +162,7 @@ TEST(ConfinedWorkersProgram, WhatATakenOverDecoderTriesIsRefusedAndTheDemoPlaysO
   for (const char* action : actions) {
     SCOPED_TRACE(action);
     Targets targets = standUpTargets(dir);
-    const ProgramRun run = play(dir, action, targets);
+    const ProgramRun run = play(dir, kernel, action, targets);
     const std::vector<std::string> lines = linesStarting(run.out, std::string("hostile ") + action + ":");
     EXPECT_FALSE(lines.empty()) << "the worker never tried:\n" << run.out;
     for (const std::string& line : lines) {
@@ -168,13 +173,45 @@ TEST(ConfinedWorkersProgram, WhatATakenOverDecoderTriesIsRefusedAndTheDemoPlaysO
     EXPECT_EQ(whatReached(targets), "");
     EXPECT_EQ(killProcessesNamed("hostile-orphan"), 0);
     EXPECT_TRUE(std::filesystem::is_empty(dir + "/home"));
-    // Played to its end, saying what it says without the try.
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, plain.err);
+    EXPECT_EQ(occurrences(run.out, kLacking), occurrences(plain.out, kLacking));
     closeTargets(&targets);
   }
+}
+
+TEST(ConfinedWorkersProgram, WhatATakenOverDecoderTriesIsRefusedAndTheDemoPlaysOn) {
+  REQUIRE_DISPLAY();
+  expectEveryTryRefused(writeDemo("confined_workers"), "");
+}
+
+// Without Landlock, the filter and the program made not dumpable refuse the same, and the
+// program says once what the workers run without.
+TEST(ConfinedWorkersProgram, WithoutLandlockTheSameIsRefusedAndTheProgramSaysSoOnce) {
+  REQUIRE_DISPLAY();
+  const std::string dir = writeDemo("confined_workers_without_landlock");
+  Targets none;
+  const ProgramRun run = play(dir, "landlock", "", none);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(occurrences(run.out, kLacking), 1) << run.out;
+  EXPECT_EQ(occurrences(run.out, "without Landlock"), 1) << run.out;
+  expectEveryTryRefused(dir, "landlock");
+}
+
+// Without seccomp, the program plays as it does with it, and says so once.
+TEST(ConfinedWorkersProgram, WithoutSeccompTheDemoPlaysAndTheProgramSaysSoOnce) {
+  REQUIRE_DISPLAY();
+  const std::string dir = writeDemo("confined_workers_without_seccomp");
+  Targets none;
+  const ProgramRun plain = play(dir, "", "", none);
+  const ProgramRun run = play(dir, "seccomp", "", none);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, plain.err);
+  EXPECT_EQ(occurrences(plain.out, kLacking), 0) << plain.out;
+  EXPECT_EQ(occurrences(run.out, kLacking), 1) << run.out;
+  EXPECT_EQ(occurrences(run.out, "without seccomp"), 1) << run.out;
 }
 
 }  // namespace
