@@ -55,9 +55,11 @@ struct PathBeneath {
   int32_t parentFd;
 } __attribute__((packed));
 
-// Descriptors a worker may hold: its channel, standard streams, capture pipes, an order's
-// memory and what a decoder opens at once.
-const rlim_t kWorkerDescriptors = 64;
+// Descriptors a worker may hold, at most. Not much fewer: without capabilities, a process may
+// send descriptors only while fewer than its limit are in flight over all of its user's unix
+// sockets, and the program's orders and other workers' answers count (at 64, a worker's
+// answers were refused when a demo of many textures loaded ahead).
+const rlim_t kWorkerDescriptors = 1024;
 
 // The few ioctls a decoder may make: asking whether a stream is a terminal, and descriptor flags.
 const unsigned long kHarmlessIoctls[] = {TCGETS, TIOCGWINSZ, FIONREAD, FIONBIO, FIOCLEX, FIONCLEX};
@@ -329,8 +331,12 @@ bool applySeccomp() {
   return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
-void setLimit(int resource, rlim_t value) {
-  rlimit limit = {value, value};
+// Sets the limit to `value`, or keeps a lower one, and the hard limit with it.
+void lowerLimit(int resource, rlim_t value) {
+  rlimit limit;
+  if (getrlimit(resource, &limit) != 0) return;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < value) value = limit.rlim_cur;
+  limit = {value, value};
   setrlimit(resource, &limit);
 }
 
@@ -361,7 +367,7 @@ void confineContainedStarter() {
 void confineContainedWorker() {
   if (unconfined) return;
   confineProcess();
-  setLimit(RLIMIT_NOFILE, kWorkerDescriptors);
+  lowerLimit(RLIMIT_NOFILE, kWorkerDescriptors);
   applySeccomp();
 }
 
