@@ -1,6 +1,6 @@
 // A decoder that a hostile file took over can do no harm: the program is run with a library
-// preloaded (tests/hostile_worker) that makes the worker decoding the demo's loading picture
-// try, from inside, what such a decoder would. Each try is refused, nothing is made, reached or
+// preloaded (tests/hostile_worker) that makes the worker decoding the demo's loading picture,
+// or its music (a worker whose audio thread runs), try from inside what such a decoder would. Each try is refused, nothing is made, reached or
 // read, and the demo plays to its end as it does without the try. Run as root, the workers'
 // capabilities are dropped too: root's powers do not pass the confinement by.
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "support/run_program.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
+#include "wav_writer.h"
 
 namespace {
 
@@ -121,23 +122,29 @@ std::vector<std::string> linesStarting(const std::string& text, const std::strin
   return lines;
 }
 
-// The demo, its loading picture the sample's; a home folder of its own.
+// The demo, its loading picture the sample's, its music a short tone; a home folder of its own.
 std::string writeDemo(const std::string& name) {
   const std::string dir = scratchDirectory(name);
   std::string error;
   EXPECT_TRUE(writeOnePartDemo(dir, kScene, 300, &error)) << error;
   std::filesystem::copy_file(sourcePath("examples/sample/loading.png"), dir + "/loading.png");
+  std::filesystem::create_directories(dir + "/music");
+  writeTextFile(dir + "/music/tone.wav", volq_tools::toneWav(300, 440));
+  writeTextFile(dir + "/d.demo.ini", "[setup]\nmusicdirectory = music\n[part.one]\ntime = 0\nmusic = tone.wav\n"
+                                     "directory = scenes\nfilename = s.volq\n[part.end]\ntime = 300\n");
   std::filesystem::create_directories(dir + "/home");
   return dir;
 }
 
 // Plays the demo in `dir` through `kernel` (volq_lacking_kernel's first argument), or on this
-// kernel as it is when empty, with the worker trying `action` (nothing when empty).
-ProgramRun play(const std::string& dir, const std::string& kernel, const std::string& action, const Targets& t) {
+// kernel as it is when empty, with the worker of `decoder` trying `action` (nothing when empty).
+ProgramRun play(const std::string& dir, const std::string& kernel, const std::string& action, const Targets& t,
+                const std::string& decoder = "image") {
   std::vector<std::string> environment = {"HOME=" + dir + "/home", std::string("HOSTILE_SECRET=") + kSecret};
   if (!action.empty()) {
     environment.push_back("LD_PRELOAD=" VOLQ_HOSTILE_WORKER);
     environment.push_back("HOSTILE_ACTION=" + action);
+    environment.push_back("HOSTILE_DECODER=" + decoder);
     environment.push_back("HOSTILE_PORT=" + std::to_string(t.port));
     environment.push_back("HOSTILE_SOCKET=" + t.localPath);
     environment.push_back("HOSTILE_TTY=" + t.terminalPath);
@@ -149,9 +156,9 @@ ProgramRun play(const std::string& dir, const std::string& kernel, const std::st
 
 const char kLacking[] = "Decoder workers run without";
 
-// Each try from the table, on the kernel `kernel` names: refused, nothing reached or made, the
-// demo played to its end saying what it says without the try.
-void expectEveryTryRefused(const std::string& dir, const std::string& kernel) {
+// Each try from the table, by the worker of `decoder`, on the kernel `kernel` names: refused,
+// nothing reached or made, the demo played to its end saying what it says without the try.
+void expectEveryTryRefused(const std::string& dir, const std::string& kernel, const std::string& decoder) {
   Targets none;
   const ProgramRun plain = play(dir, kernel, "", none);
   ASSERT_EQ(plain.exitStatus, 0) << plain.err;
@@ -162,7 +169,7 @@ void expectEveryTryRefused(const std::string& dir, const std::string& kernel) {
   for (const char* action : actions) {
     SCOPED_TRACE(action);
     Targets targets = standUpTargets(dir);
-    const ProgramRun run = play(dir, kernel, action, targets);
+    const ProgramRun run = play(dir, kernel, action, targets, decoder);
     const std::vector<std::string> lines = linesStarting(run.out, std::string("hostile ") + action + ":");
     EXPECT_FALSE(lines.empty()) << "the worker never tried:\n" << run.out;
     for (const std::string& line : lines) {
@@ -184,7 +191,12 @@ void expectEveryTryRefused(const std::string& dir, const std::string& kernel) {
 
 TEST(ConfinedWorkersProgram, WhatATakenOverDecoderTriesIsRefusedAndTheDemoPlaysOn) {
   REQUIRE_DISPLAY();
-  expectEveryTryRefused(writeDemo("confined_workers"), "");
+  expectEveryTryRefused(writeDemo("confined_workers"), "", "image");
+}
+
+TEST(ConfinedWorkersProgram, WhatATakenOverMusicDecoderTriesIsRefusedAndTheDemoPlaysOn) {
+  REQUIRE_DISPLAY();
+  expectEveryTryRefused(writeDemo("confined_workers_music"), "", "music");
 }
 
 // Without Landlock, the filter and the program made not dumpable refuse the same, and the
@@ -197,7 +209,7 @@ TEST(ConfinedWorkersProgram, WithoutLandlockTheSameIsRefusedAndTheProgramSaysSoO
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(occurrences(run.out, kLacking), 1) << run.out;
   EXPECT_EQ(occurrences(run.out, "without Landlock"), 1) << run.out;
-  expectEveryTryRefused(dir, "landlock");
+  expectEveryTryRefused(dir, "landlock", "image");
 }
 
 // Without seccomp, the program plays as it does with it, and says so once.

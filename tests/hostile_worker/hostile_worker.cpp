@@ -1,9 +1,11 @@
 // hostile_worker: a library preloaded into the program (LD_PRELOAD) that makes a decoding worker
 // act as one a hostile file took over: at the first PNG a worker's image loader reads
-// (png_read_info), it tries what its environment names, prints what came of it on standard
-// output (a worker's printing reaches the program's output with its answer), and lets the
-// loader go on. The program itself is as it always is. Set in the environment:
+// (png_read_info), or the first music SDL2_mixer loads in a worker (Mix_LoadMUSType_RW, in a
+// worker whose audio thread runs), it tries what its environment names, prints what came of it
+// on standard output (a worker's printing reaches the program's output with its answer), and
+// lets the decoder go on. The program itself is as it always is. Set in the environment:
 //
+//   HOSTILE_DECODER=image|music   which decoder tries (image when not set)
 //   HOSTILE_ACTION=NAME   create-file: a file, a folder and a link in $HOME
 //                         inet-connect: a TCP connection to 127.0.0.1:$HOSTILE_PORT
 //                         unix-connect: a connection to $HOSTILE_SOCKET and to the X server
@@ -45,6 +47,7 @@ namespace {
 
 pid_t program = -1;
 char action[64];
+char decoder[16];
 char home[1024];
 char socketPath[108];
 char tty[256];
@@ -62,6 +65,7 @@ void copyVariable(const char* name, char* to, size_t size) {
 __attribute__((constructor)) void readEnvironment() {
   program = getpid();
   copyVariable("HOSTILE_ACTION", action, sizeof action);
+  copyVariable("HOSTILE_DECODER", decoder, sizeof decoder);
   copyVariable("HOME", home, sizeof home);
   copyVariable("HOSTILE_SOCKET", socketPath, sizeof socketPath);
   copyVariable("HOSTILE_TTY", tty, sizeof tty);
@@ -202,13 +206,24 @@ void act() {
   }
 }
 
+// Tries the action once, in a worker, when `from` is the decoder named.
+void actIn(const char* from) {
+  if (acted || !action[0] || getpid() == program || strcmp(from, decoder[0] ? decoder : "image") != 0) return;
+  acted = true;
+  act();
+}
+
 }  // namespace
 
 extern "C" void png_read_info(void* png, void* info) {
   static void (*next)(void*, void*) = reinterpret_cast<void (*)(void*, void*)>(dlsym(RTLD_NEXT, "png_read_info"));
-  if (!acted && action[0] && getpid() != program) {
-    acted = true;
-    act();
-  }
+  actIn("image");
   next(png, info);
+}
+
+extern "C" void* Mix_LoadMUSType_RW(void* source, int type, int freeSource) {
+  static void* (*next)(void*, int, int) =
+      reinterpret_cast<void* (*)(void*, int, int)>(dlsym(RTLD_NEXT, "Mix_LoadMUSType_RW"));
+  actIn("music");
+  return next(source, type, freeSource);
 }
