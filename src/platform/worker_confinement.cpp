@@ -205,8 +205,9 @@ void onTrappedOpen(int, siginfo_t* info, void* context) {
 #endif
 }
 
-// Adds the filter's rules; false when one could not be added.
-bool addRules(scmp_filter_ctx filter, uint32_t refuseOpen) {
+// Adds the filter's rules. One the architecture cannot take (a call it does not have) is left
+// out: what it names is then refused, as all the rules do not let through.
+void addRules(scmp_filter_ctx filter, uint32_t refuseOpen) {
   static const int allowed[] = {
       // Files already open, and reading the file system.
       SCMP_SYS(read), SCMP_SYS(write), SCMP_SYS(readv), SCMP_SYS(writev), SCMP_SYS(pread64), SCMP_SYS(pwrite64),
@@ -246,10 +247,9 @@ bool addRules(scmp_filter_ctx filter, uint32_t refuseOpen) {
       SCMP_SYS(recvmmsg), SCMP_SYS(shutdown), SCMP_SYS(getsockopt), SCMP_SYS(setsockopt), SCMP_SYS(getsockname),
       SCMP_SYS(getpeername),
   };
-  bool added = true;
   auto add = [&](uint32_t action, int call, unsigned count, scmp_arg_cmp condition) {
-    added = (count ? seccomp_rule_add(filter, action, call, 1, condition) : seccomp_rule_add(filter, action, call, 0)) == 0 &&
-            added;
+    if (count) seccomp_rule_add(filter, action, call, 1, condition);
+    else seccomp_rule_add(filter, action, call, 0);
   };
   const scmp_arg_cmp none = SCMP_A0(SCMP_CMP_EQ, 0);
   for (int call : allowed) add(SCMP_ACT_ALLOW, call, 0, none);
@@ -274,7 +274,6 @@ bool addRules(scmp_filter_ctx filter, uint32_t refuseOpen) {
   add(SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1, SCMP_A0(SCMP_CMP_EQ, 0));
   add(SCMP_ACT_ALLOW, SCMP_SYS(setrlimit), 0, none);
   for (unsigned long request : kHarmlessIoctls) add(SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1, SCMP_A1(SCMP_CMP_EQ, request));
-  return added;
 }
 
 #if defined(__x86_64__) || defined(__aarch64__)
@@ -292,7 +291,8 @@ bool buildDecodingProgram() {
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
   if (!filter) return false;
   const int fd = memfd_create("filter", MFD_CLOEXEC);
-  bool built = fd >= 0 && addRules(filter, kRefuseOpen) && seccomp_export_bpf(filter, fd) == 0;
+  addRules(filter, kRefuseOpen);
+  bool built = fd >= 0 && seccomp_export_bpf(filter, fd) == 0;
   seccomp_release(filter);
   const off_t size = built ? lseek(fd, 0, SEEK_END) : -1;
   built = size > 0 && size % (off_t)sizeof(sock_filter) == 0 && size / (off_t)sizeof(sock_filter) <= BPF_MAXINSNS;
