@@ -22,6 +22,7 @@
 
 #include "platform/contained_protocol.h"
 #include "platform/contained_worker.h"
+#include "platform/worker_confinement.h"
 
 // A sanitizer's allocator pads every block and keeps freed ones aside for a while: the same
 // work takes several times the memory under it.
@@ -611,6 +612,7 @@ void startContainedService() {
     broken = true;
     return;
   }
+  guardProgramFromWorkers();
   control = pair[0];
   starterPid = pid;
   allowedWorkers = workersAllowed();

@@ -17,6 +17,7 @@
 
 #include "platform/contained_protocol.h"
 #include "platform/file_bytes.h"
+#include "platform/worker_confinement.h"
 
 // A sanitizer's reports of a task's failure are the outcome's to tell: written nowhere, and
 // the worker ends as a crash, not through a fuzzer's handler, which would take it for a
@@ -248,6 +249,7 @@ void runOrder(const WorkOrder& order, int requestFd, int fileFd) {
   std::set_new_handler(leaveOutOfMemory);
   quietSanitizer();
   redirectStandardStreams(true);
+  confineContainedWorker();
   uint64_t size = 0, base = 0;
   processMemory(getpid(), &size, &base);
   for (;;) {
@@ -281,8 +283,9 @@ int keepOnly(int control) {
   inside = true;
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != program) _exit(0);
-  // Signals from the terminal are the program's to take.
-  setpgid(0, 0);
+  // Signals from the terminal are the program's to take, and no terminal is the starter's or
+  // its workers'.
+  setsid();
   plainSignals();
   struct sigaction reap;
   memset(&reap, 0, sizeof reap);
@@ -299,6 +302,7 @@ int keepOnly(int control) {
     }
   }
   fflush(stdout);
+  confineContainedStarter();
   const pid_t self = getpid();
   for (;;) {
     StartOrder order;
