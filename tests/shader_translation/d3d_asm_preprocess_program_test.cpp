@@ -1,6 +1,7 @@
-// Assembly shader files written with the C preprocessor, played by the real program: each
-// draws the same pixels as the same pair written out by hand, faults name the file and line
-// they stand on, and hostile files end with a message within the preprocessor's bounds.
+// Assembly shader files written with the C preprocessor and with the Direct3D 8 spelling c[n],
+// played by the real program: each draws the same pixels as the same pair written out by hand,
+// faults name the file and line they stand on, and hostile files end with a message within the
+// preprocessor's bounds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,6 +98,16 @@ TEST(AsmPreprocessorProgram, PreprocessedPairsDrawWhatTheHandWrittenPairDraws) {
                                               "MUL r0, c0, c1 ; MUL r0, c0, c0\n"),
       pairCase("self_naming_macro", kBlock + "#define c1 c1\n#define A B\n#define B A c1\nps_1_1\n"
                                              "def c0, 0.5, 0.25, 1, 1\n#define ARG(x) x\nmul r0, c0, ARG(c1)\n"),
+  });
+}
+
+TEST(AsmPreprocessorProgram, BracketedConstantsDrawWhatNumberedOnesDraw) {
+  REQUIRE_DISPLAY();
+  expectSameAsHandWritten({
+      pairCase("brackets", kBlock + "ps_1_1\ndef c[0], 0.5, 0.25, 1, 1\nmul r0, c[0], c[ 1 ]\n", {},
+               "; [VOLQ_BEGIN]\n; float4x4 WVP : WorldViewProjection : 0\n; [VOLQ_END]\n"
+               "vs_1_1\ndcl_position v0\ndp4 oPos.x, v0, c[0]\ndp4 oPos.y, v0, c[ 1 ]\n"
+               "mov r0, c[2]\ndp4 oPos.z, v0, r0\ndp4 oPos.w, v0, c[3]\n"),
   });
 }
 
