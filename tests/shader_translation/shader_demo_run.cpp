@@ -15,6 +15,13 @@
 
 namespace {
 
+// A channel holding `value` at each of the scene's 31 frames.
+std::string still(const std::string& name, const char* value) {
+  std::string text = "  CHANNEL \"" + name + "\"";
+  for (int frame = 0; frame <= 30; frame++) text += std::string(" ") + value;
+  return text + "\n";
+}
+
 // The square 10 units ahead of the camera, for one second, its surface running `shader`.
 std::string sceneDescription(const std::string& shader) {
   return "SCEN { NAME \"s\" FNAM \"s.lws\"\n"
@@ -24,9 +31,8 @@ std::string sceneDescription(const std::string& shader) {
          "  PRPS { PROP int numPoints 4 PROP int numPolygons 2 PROP int shadowOpts 0 PROP int flags 0 } }\n"
          "CAME { NAME \"Camera\" PRPS { PROP fpair fovAngles 1 0.75 } }\n"
          "SOBJ { FNAM \"square.lwo\" NAME \"square\" SURF { NAME \"Face\" PRPS { PROP vector BaseColor 1 1 1 } } }\n"
-         "GROUP \"Volq.World:square:Layer1\" {\n"
-         "  CHANNEL \"Position.Z\" 10\n"
-         "  CHANNEL \"Scale.X\" 1 CHANNEL \"Scale.Y\" 1 CHANNEL \"Scale.Z\" 1 }\n"
+         "GROUP \"Volq.World:square:Layer1\" {\n" +
+         still("Position.Z", "10") + still("Scale.X", "1") + still("Scale.Y", "1") + still("Scale.Z", "1") + "}\n"
          "GROUP \"Surfaces\" { GROUP \"square\" { GROUP \"Face\" { GROUP \"Nodes\" {\n"
          "  GROUP \"Shader:" + shader + " (1)\" { } } } } }\n";
 }
