@@ -445,10 +445,23 @@ int splitMatrices(const std::vector<HlslSplitMatrix>& split, std::string* glsl) 
   return 0;
 }
 
+// A float used as an array index becomes an unsigned integer in glslang's program, which GLSL
+// 1.20 lacks; Direct3D 9 truncated it toward zero, as a conversion to a signed integer does.
+void indexFloatsAsSigned(std::vector<uint32_t>* spirv) {
+  const uint32_t kConvertFToU = 109, kConvertFToS = 110;
+  for (size_t at = 5; at < spirv->size();) {
+    uint32_t words = (*spirv)[at] >> 16;
+    if (words == 0) return;
+    if (((*spirv)[at] & 0xFFFF) == kConvertFToU) (*spirv)[at] = (words << 16) | kConvertFToS;
+    at += words;
+  }
+}
+
 // SPIR-V to GLSL 1.20 text with the interface the wrapper needs.
 int crossCompile(std::vector<uint32_t> spirv, HlslCompiledStage* result, ChildStage* child, const char* fileName,
                  std::string* errors) {
   using namespace spirv_cross;
+  indexFloatsAsSigned(&spirv);
   Parser parser(std::move(spirv));
   parser.parse();
   ParsedIR ir = std::move(parser.get_parsed_ir());

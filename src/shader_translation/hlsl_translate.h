@@ -15,6 +15,7 @@
 // - VPOS counts whole pixels from the top, as on Direct3D 9;
 // - samplers are given the texture stage of their register, or the next free one in
 //   declaration order (the caller sets them, see `samplers`).
+// A float used as an array index is truncated, as on Direct3D 9.
 // #include files are looked up beside the including file, names made on Windows included;
 // they and the shader files must be plain files of at most SHADER_SOURCE_MAX_BYTES.
 // glslang and SPIRV-Cross run in a worker of the contained service with a time and a memory
