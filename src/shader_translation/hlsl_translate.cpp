@@ -19,6 +19,7 @@
 #include "platform/contained_service.h"
 #include "platform/file_lookup.h"
 #include "shader_translation/hlsl_compiler_reply.h"
+#include "shader_translation/hlsl_rewrite.h"
 
 namespace {
 
@@ -127,7 +128,8 @@ class FileIncluder : public glslang::TShader::Includer {
       return new IncludeResult(std::string(), text->data(), text->size(), text);
     }
     size_t skip = byteOrderMarkLength(text->data(), text->size());
-    return new IncludeResult(resolved, text->data() + skip, text->size() - skip, text);
+    *text = rewriteHlslForGlslang(text->substr(skip));
+    return new IncludeResult(resolved, text->data(), text->size(), text);
   }
 };
 
@@ -152,8 +154,9 @@ int compileToSpirv(const HlslStageSource* source, EShLanguage stage, std::vector
     return -1;
   }
   size_t skip = byteOrderMarkLength(source->text, source->length);
-  const char* text = source->text + skip;
-  int length = (int)(source->length - skip);
+  std::string rewritten = rewriteHlslForGlslang(std::string(source->text + skip, source->length - skip));
+  const char* text = rewritten.data();
+  int length = (int)rewritten.size();
   std::string fileName = fileNameOf(source);
   const char* name = fileName.c_str();
   const char* entry = source->entry ? source->entry : "main";

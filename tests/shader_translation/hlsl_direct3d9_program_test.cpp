@@ -1,5 +1,6 @@
 // HLSL written for the Direct3D 9 compiler, played by the real program on a textured square:
-// float array indices draw the same pixels as the same shader written without the construct.
+// effect files and float array indices draw the same pixels as the same shader written without
+// the construct.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,6 +41,24 @@ void expectSamePixels(const std::string& name, const std::string& with, const st
   EXPECT_TRUE(left[0] != right[0] || left[1] != right[1] || left[2] != right[2])
       << left[0] << " " << left[1] << " " << left[2];
   EXPECT_GT(left[0] + left[1] + left[2] + right[0] + right[1] + right[2], 60);
+}
+
+TEST(HlslDirect3D9Program, EffectFilePartsArePassedOver) {
+  REQUIRE_DISPLAY();
+  const std::string pixel =
+      "float4 pixelMain(float2 uv : TEXCOORD0) : COLOR0 { return tex2D(picture, uv) * float4(0.5, 1, 1, 1); }\n";
+  expectSamePixels("effect",
+                   "texture DiffuseMap < string ResourceName = \"picture.tga\"; string UIName = \"Map; of >\"; >;\n"
+                   "uniform Texture2D Second;\n"
+                   "float Shine < string UIName = \"Shine\"; float UIMin = 0.0; float UIMax = 1.0; > = 0.5;\n"
+                   "sampler2D picture = sampler_state {\n  Texture = <DiffuseMap>;\n  MinFilter = Point;\n"
+                   "  AddressU = Clamp;\n};\n" +
+                       kVertex + pixel +
+                       "technique Main < string Script = \"Pass=p0;\"; > {\n  pass p0 < string Note = \"x\"; > {\n"
+                       "    VertexShader = compile vs_1_1 vertexMain();\n"
+                       "    PixelShader = compile ps_2_0 pixelMain();\n    CullMode = None;\n  }\n}\n"
+                       "technique10 Other { pass p0 { SetPixelShader(CompileShader(ps_4_0, pixelMain())); } }\n",
+                   "float Shine;\nsampler2D picture;\n" + kVertex + pixel, ".fx");
 }
 
 TEST(HlslDirect3D9Program, FloatArrayIndicesAreTruncated) {

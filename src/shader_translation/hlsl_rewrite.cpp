@@ -1,0 +1,230 @@
+// hlsl_rewrite: HLSL as the Direct3D 9 compiler took it, rewritten into what glslang reads.
+#include "shader_translation/hlsl_rewrite.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const size_t kNone = std::string::npos;
+
+// Text put in place of [start, end) of the source.
+struct Edit {
+  size_t start, end;
+  std::string text;
+};
+
+struct Source {
+  const std::string& text;  // as written
+  std::string code;         // comments, strings and preprocessor lines blanked, line ends kept
+  std::vector<size_t> match;  // for each bracket of `code`, where its partner stands (kNone when none)
+  std::vector<Edit> edits;
+};
+
+bool isIdentStart(char c) { return isalpha((unsigned char)c) || c == '_'; }
+bool isIdentChar(char c) { return isalnum((unsigned char)c) || c == '_'; }
+
+// The code with comments, string literals and preprocessor lines turned into spaces.
+std::string blankedCode(const std::string& in) {
+  std::string out(in);
+  size_t n = out.size();
+  bool lineStart = true;
+  for (size_t i = 0; i < n;) {
+    char c = out[i];
+    if (lineStart && c == '#') {
+      // A directive runs to the end of its line, and on after a '\' that ends one.
+      while (i < n && out[i] != '\n') {
+        if (out[i] == '\\' && i + 1 < n && out[i + 1] == '\n') out[i++] = ' ';
+        out[i++] = ' ';
+      }
+      continue;
+    }
+    if (c == '/' && i + 1 < n && out[i + 1] == '/') {
+      while (i < n && out[i] != '\n') out[i++] = ' ';
+    } else if (c == '/' && i + 1 < n && out[i + 1] == '*') {
+      out[i++] = ' ';
+      out[i++] = ' ';
+      while (i < n && !(out[i] == '*' && i + 1 < n && out[i + 1] == '/')) {
+        if (out[i] != '\n') out[i] = ' ';
+        ++i;
+      }
+      if (i < n) out[i++] = ' ', out[i++] = ' ';
+    } else if (c == '"') {
+      out[i++] = ' ';
+      while (i < n && out[i] != '"' && out[i] != '\n') {
+        if (out[i] == '\\' && i + 1 < n && out[i + 1] != '\n') out[i++] = ' ';
+        out[i++] = ' ';
+      }
+      if (i < n && out[i] == '"') out[i++] = ' ';
+    } else {
+      if (c == '\n') lineStart = true;
+      else if (!isspace((unsigned char)c)) lineStart = false;
+      ++i;
+      continue;
+    }
+  }
+  return out;
+}
+
+// Pairs the brackets of the code in one pass.
+std::vector<size_t> matchedBrackets(const std::string& code) {
+  std::vector<size_t> match(code.size(), kNone);
+  std::vector<size_t> open;
+  for (size_t i = 0; i < code.size(); ++i) {
+    char c = code[i];
+    if (c == '(' || c == '[' || c == '{') {
+      open.push_back(i);
+    } else if (c == ')' || c == ']' || c == '}') {
+      char want = c == ')' ? '(' : c == ']' ? '[' : '{';
+      // A stray closing bracket stays unpaired; an unclosed one is left behind.
+      while (!open.empty() && code[open.back()] != want) open.pop_back();
+      if (open.empty()) continue;
+      match[open.back()] = i;
+      match[i] = open.back();
+      open.pop_back();
+    }
+  }
+  return match;
+}
+
+size_t skipSpaces(const std::string& code, size_t i) {
+  while (i < code.size() && isspace((unsigned char)code[i])) ++i;
+  return i;
+}
+
+// The last non-blank position before `i`, or kNone.
+size_t previousChar(const std::string& code, size_t i) {
+  while (i > 0) {
+    --i;
+    if (!isspace((unsigned char)code[i])) return i;
+  }
+  return kNone;
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = (char)tolower((unsigned char)c);
+  return text;
+}
+
+// The identifier that ends at `end` (exclusive); *start gets its first position.
+std::string identifierBefore(const std::string& code, size_t end, size_t* start) {
+  size_t i = end;
+  while (i > 0 && isIdentChar(code[i - 1])) --i;
+  *start = i;
+  if (i == end || !isIdentStart(code[i])) return "";
+  return code.substr(i, end - i);
+}
+
+// Where the statement holding the declaration word at `word` begins, storage words included;
+// kNone when the word does not begin a statement outside functions.
+size_t statementStart(const std::string& code, size_t word) {
+  static const char* const kStorage[] = {"uniform", "static", "shared", "extern", "const", "volatile"};
+  size_t start = word;
+  for (;;) {
+    size_t before = previousChar(code, start);
+    if (before == kNone || code[before] == ';' || code[before] == '}') return start;
+    if (!isIdentChar(code[before])) return kNone;
+    size_t wordStart;
+    std::string w = identifierBefore(code, before + 1, &wordStart);
+    bool storage = false;
+    for (const char* s : kStorage) storage |= w == s;
+    if (!storage) return kNone;
+    start = wordStart;
+  }
+}
+
+// Past an annotation "< ... >" at or after `i`, or `i` when there is none.
+size_t pastAnnotation(const std::string& code, size_t i) {
+  size_t at = skipSpaces(code, i);
+  if (at >= code.size() || code[at] != '<') return i;
+  size_t close = code.find('>', at);
+  return close == kNone ? i : close + 1;
+}
+
+void blank(Source* s, size_t start, size_t end) { s->edits.push_back({start, end, " "}); }
+
+// Effect-file parts outside functions: texture declarations, sampler_state initialisers and
+// technique blocks.
+void passOverEffectParts(Source* s) {
+  const std::string& code = s->code;
+  int depth = 0;
+  for (size_t i = 0; i < code.size();) {
+    char c = code[i];
+    if (c == '{' || c == '(' || c == '[') {
+      ++depth;
+      ++i;
+      continue;
+    }
+    if (c == '}' || c == ')' || c == ']') {
+      if (depth > 0) --depth;
+      ++i;
+      continue;
+    }
+    if (!isIdentStart(c) || (i > 0 && isIdentChar(code[i - 1]))) {
+      ++i;
+      continue;
+    }
+    size_t wordStart = i;
+    while (i < code.size() && isIdentChar(code[i])) ++i;
+    if (depth != 0) continue;
+    std::string word = lowerCase(code.substr(wordStart, i - wordStart));
+    if (word == "technique" || word == "technique10" || word == "technique11") {
+      size_t start = statementStart(code, wordStart);
+      size_t open = code.find('{', i);
+      if (start == kNone || open == kNone || s->match[open] == kNone) continue;
+      blank(s, start, s->match[open] + 1);
+      i = s->match[open] + 1;
+    } else if (word == "texture" || word == "texture1d" || word == "texture2d" || word == "texture3d" ||
+               word == "texturecube") {
+      size_t start = statementStart(code, wordStart);
+      if (start == kNone) continue;
+      // The declaration ends at its ';', past any annotation.
+      size_t at = i;
+      while (at < code.size() && code[at] != ';' && code[at] != '{' && code[at] != '}') {
+        size_t past = pastAnnotation(code, at);
+        at = past == at ? at + 1 : past;
+      }
+      if (at >= code.size() || code[at] != ';') continue;
+      blank(s, start, at + 1);
+      i = at + 1;
+    } else if (word == "sampler_state") {
+      size_t equals = previousChar(code, wordStart);
+      size_t open = skipSpaces(code, i);
+      if (equals == kNone || code[equals] != '=' || open >= code.size() || code[open] != '{' ||
+          s->match[open] == kNone)
+        continue;
+      blank(s, equals, s->match[open] + 1);
+      i = s->match[open] + 1;
+    }
+  }
+}
+
+// The text with the edits made; each edit keeps the line ends of what it replaces.
+std::string applyEdits(const std::string& text, std::vector<Edit> edits) {
+  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    return a.start != b.start ? a.start < b.start : a.end < b.end;
+  });
+  std::string out;
+  size_t at = 0;
+  for (const Edit& e : edits) {
+    if (e.start < at) continue;  // inside a part passed over already
+    out.append(text, at, e.start - at);
+    out += e.text;
+    out.append(std::count(text.begin() + e.start, text.begin() + e.end, '\n'), '\n');
+    at = e.end;
+  }
+  out.append(text, at, kNone);
+  return out;
+}
+
+}  // namespace
+
+std::string rewriteHlslForGlslang(const std::string& text) {
+  Source s{text, blankedCode(text), {}, {}};
+  s.match = matchedBrackets(s.code);
+  passOverEffectParts(&s);
+  if (s.edits.empty()) return text;
+  return applyEdits(text, s.edits);
+}

@@ -1,0 +1,14 @@
+// hlsl_rewrite: HLSL as the Direct3D 9 compiler took it, rewritten into what glslang reads.
+// - Effect-file parts outside functions are passed over, as the Direct3D 9 compiler passed
+//   over them when it compiled one function of an effect: texture declarations, the
+//   `= sampler_state { ... }` initialisers of samplers (a compiled shader applies no sampler
+//   states: the texture and its filtering come from the stage) and technique blocks.
+//   Annotations `< ... >` glslang passes over itself.
+// Every line stays on its line, so that glslang's messages point at the user's lines.
+// Needs: nothing.
+#pragma once
+
+#include <string>
+
+// The text with the rewrites above; text that is none of them is left as it was.
+std::string rewriteHlslForGlslang(const std::string& text);
