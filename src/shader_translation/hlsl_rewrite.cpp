@@ -201,6 +201,153 @@ void passOverEffectParts(Source* s) {
   }
 }
 
+// The components of a numeric type name (float3 3, half4x3 12, int 1); 0 for other names.
+int typeComponents(const std::string& type) {
+  static const char* const kScalars[] = {"float", "half", "double", "int", "uint", "bool", "dword", "min16float",
+                                         "min10float", "min16int", "min12int", "min16uint"};
+  for (const char* scalar : kScalars) {
+    size_t n = strlen(scalar);
+    if (type.compare(0, n, scalar) != 0) continue;
+    std::string rest = type.substr(n);
+    if (rest.empty()) return 1;
+    if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') return rest[0] - '0';
+    if (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' && rest[2] >= '1' && rest[2] <= '4')
+      return (rest[0] - '0') * (rest[2] - '0');
+  }
+  return 0;
+}
+
+std::string trimmed(const std::string& text) {
+  size_t a = 0, b = text.size();
+  while (a < b && isspace((unsigned char)text[a])) ++a;
+  while (b > a && isspace((unsigned char)text[b - 1])) --b;
+  return text.substr(a, b - a);
+}
+
+// One value of an initializer list: its code (without comments) and how many components it
+// gives.
+struct Leaf {
+  std::string text;
+  int components;
+};
+
+// The values of the list whose '{' is at `open`, braces flattened, in order.
+void listLeaves(const Source& s, size_t open, std::vector<Leaf>* leaves) {
+  const std::string& code = s.code;
+  size_t close = s.match[open];
+  size_t start = open + 1;
+  for (size_t i = open + 1; i <= close; ++i) {
+    char c = code[i];
+    if ((c == '(' || c == '[') && s.match[i] != kNone && s.match[i] < close) {
+      i = s.match[i];
+      continue;
+    }
+    if (c != ',' && c != '{' && c != '}') continue;
+    std::string text = trimmed(s.code.substr(start, i - start));
+    if (!text.empty()) {
+      // A constructor gives its type's components; anything else is taken as one.
+      size_t end = 0;
+      while (end < text.size() && isIdentChar(text[end])) ++end;
+      size_t paren = end;
+      while (paren < text.size() && isspace((unsigned char)text[paren])) ++paren;
+      int components = 1;
+      if (paren < text.size() && text[paren] == '(' && typeComponents(text.substr(0, end)) > 0)
+        components = typeComponents(text.substr(0, end));
+      leaves->push_back({text, components});
+    }
+    start = i + 1;
+  }
+}
+
+// "{ e, e }" for the elements of dimensions dims[d..], taken from `elements` from *next.
+std::string nestedList(const std::vector<long>& dims, size_t d, const std::vector<std::string>& elements,
+                       size_t* next) {
+  std::string text = "{ ";
+  for (long k = 0; k < dims[d]; ++k) {
+    if (k) text += ", ";
+    text += d + 1 < dims.size() ? nestedList(dims, d + 1, elements, next) : elements[(*next)++];
+  }
+  return text + " }";
+}
+
+// `TYPE NAME[...] = { ... }` with the values filled into the elements in order.
+void fillArrayInitializer(Source* s, size_t equals, size_t open) {
+  const std::string& code = s->code;
+  // Back from '=' over the dimensions to the name and its type.
+  std::vector<std::string> dimTexts;
+  size_t at = previousChar(code, equals);
+  while (at != kNone && code[at] == ']' && s->match[at] != kNone) {
+    dimTexts.insert(dimTexts.begin(), code.substr(s->match[at] + 1, at - s->match[at] - 1));
+    at = previousChar(code, s->match[at]);
+  }
+  if (dimTexts.empty() || at == kNone || !isIdentChar(code[at])) return;
+  size_t nameStart, typeStart;
+  if (identifierBefore(code, at + 1, &nameStart).empty()) return;
+  size_t typeEnd = previousChar(code, nameStart);
+  if (typeEnd == kNone) return;
+  std::string type = identifierBefore(code, typeEnd + 1, &typeStart);
+  int components = typeComponents(type);
+  if (components == 0) return;
+
+  std::vector<Leaf> leaves;
+  listLeaves(*s, open, &leaves);
+  long total = 0;
+  for (const Leaf& leaf : leaves) total += leaf.components;
+  std::vector<long> dims;
+  long elements = 1;
+  for (size_t d = 0; d < dimTexts.size(); ++d) {
+    std::string t = trimmed(dimTexts[d]);
+    char* end = nullptr;
+    long n = t.empty() ? 0 : strtol(t.c_str(), &end, 10);
+    if (t.empty() || *end != '\0' || n <= 0) {
+      // Only the first size may be left to the list (or be a name, as a macro's).
+      if (d != 0 || total % components != 0) return;
+      n = -1;
+    }
+    dims.push_back(n);
+    if (n > 0) elements *= n;
+  }
+  if (dims[0] < 0) {
+    if (elements == 0 || (total / components) % elements != 0) return;
+    dims[0] = total / components / elements;
+    elements *= dims[0];
+  }
+  if (elements <= 0 || elements > 65536 || total != elements * components) return;
+
+  // The values of each element in order; a value may not straddle two elements.
+  std::vector<std::string> made;
+  size_t next = 0;
+  bool changed = dims.size() > 1 || components > 1;
+  for (long e = 0; e < elements; ++e) {
+    int filled = 0;
+    std::string parts;
+    int count = 0;
+    while (filled < components && next < leaves.size()) {
+      filled += leaves[next].components;
+      parts += (count++ ? ", " : "") + leaves[next++].text;
+    }
+    if (filled != components) return;
+    made.push_back(count == 1 ? parts : type + "(" + parts + ")");
+  }
+  if (!changed) return;
+  size_t first = 0;
+  s->edits.push_back({open, s->match[open] + 1, nestedList(dims, 0, made, &first)});
+}
+
+// Arrays initialised from lists: every "= {" whose declaration is of a numeric array.
+void fillArrayInitializers(Source* s) {
+  const std::string& code = s->code;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (code[i] != '=' || (i > 0 && strchr("=!<>+-*/%&|^", code[i - 1])) ||
+        (i + 1 < code.size() && code[i + 1] == '='))
+      continue;
+    size_t open = skipSpaces(code, i + 1);
+    if (open >= code.size() || code[open] != '{' || s->match[open] == kNone) continue;
+    fillArrayInitializer(s, i, open);
+    i = s->match[open];
+  }
+}
+
 // The text with the edits made; each edit keeps the line ends of what it replaces.
 std::string applyEdits(const std::string& text, std::vector<Edit> edits) {
   std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
@@ -225,6 +372,7 @@ std::string rewriteHlslForGlslang(const std::string& text) {
   Source s{text, blankedCode(text), {}, {}};
   s.match = matchedBrackets(s.code);
   passOverEffectParts(&s);
+  fillArrayInitializers(&s);
   if (s.edits.empty()) return text;
   return applyEdits(text, s.edits);
 }

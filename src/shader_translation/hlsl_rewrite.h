@@ -4,6 +4,8 @@
 //   `= sampler_state { ... }` initialisers of samplers (a compiled shader applies no sampler
 //   states: the texture and its filtering come from the stage) and technique blocks.
 //   Annotations `< ... >` glslang passes over itself.
+// - An array initialised from a flat or partly nested list gets one constructor per element,
+//   filled in order as Direct3D 9 fills it (`float2 o[2] = { 0.1, 0.2, 0.3, 0.4 }`).
 // Every line stays on its line, so that glslang's messages point at the user's lines.
 // Needs: nothing.
 #pragma once

@@ -1,6 +1,6 @@
 // HLSL written for the Direct3D 9 compiler, played by the real program on a textured square:
-// effect files and float array indices draw the same pixels as the same shader written without
-// the construct.
+// effect files, arrays filled from flat lists and float array indices each draw the same pixels
+// as the same shader written without the construct.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,6 +61,32 @@ TEST(HlslDirect3D9Program, EffectFilePartsArePassedOver) {
                    "float Shine;\nsampler2D picture;\n" + kVertex + pixel, ".fx");
 }
 
+TEST(HlslDirect3D9Program, ArraysFilledFromFlatListsHoldTheirValuesInOrder) {
+  REQUIRE_DISPLAY();
+  const std::string body =
+      "float4 pixelMain(float2 uv : TEXCOORD0) : COLOR0 {\n"
+      "  float2 local[2] = LOCAL;\n"
+      "  float3 c = float3(uv * offsets[1] + offsets[0], 0) * mixes[1][0] + mixes[0][0];\n"
+      "  c.xy = mul(turn[1], c.xy) + local[1] - local[0];\n"
+      "  return float4(c, weights[2]);\n}\n";
+  auto with = [&](const std::string& declarations, const std::string& local) {
+    std::string b = body;
+    b.replace(b.find("LOCAL"), 5, local);
+    return kVertex + declarations + b;
+  };
+  expectSamePixels("flat_lists",
+                   with("static const float2 offsets[2] = { 0.1, 0.2, 0.7, 0.5 };\n"
+                        "static const float3 mixes[2][1] = { { 0.05, 0.1,\n 0.15 }, { 1, 0.5, 0.25 } };\n"
+                        "static const float2x2 turn[] = { 1, 0, 0, 1, 0, 1, 1, 0 };\n"
+                        "static const float weights[3] = { 0.25, 0.5, 1 };\n",
+                        "{ 0.1, 0.0, float2(0.2, 0.1) }"),
+                   with("static const float2 offsets[2] = { float2(0.1, 0.2), float2(0.7, 0.5) };\n"
+                        "static const float3 mixes[2][1] = { { float3(0.05, 0.1, 0.15) }, { float3(1, 0.5, 0.25) } };\n"
+                        "static const float2x2 turn[2] = { float2x2(1, 0, 0, 1), float2x2(0, 1, 1, 0) };\n"
+                        "static const float weights[3] = { 0.25, 0.5, 1 };\n",
+                        "{ float2(0.1, 0.0), float2(0.2, 0.1) }"));
+}
+
 TEST(HlslDirect3D9Program, FloatArrayIndicesAreTruncated) {
   REQUIRE_DISPLAY();
   // The vertex program indexes a palette by a float of each vertex (0.25 or 1.75), the pixel
@@ -79,6 +105,36 @@ TEST(HlslDirect3D9Program, FloatArrayIndicesAreTruncated) {
            "  return lerp(Palette[" + index + "], c, 0.5);\n}\n";
   };
   expectSamePixels("float_index", shader("i"), shader("(int)i"));
+}
+
+}  // namespace
+
+namespace {
+
+// A fault after rewritten parts, in the file and in a file it includes, is reported at the line
+// the user wrote it on.
+TEST(HlslDirect3D9Program, MessagesPointAtTheLinesAsWritten) {
+  REQUIRE_DISPLAY();
+  const std::string included =
+      "texture Unused;\n"                                                 // 1
+      "sampler2D picture = sampler_state {\n  Texture = <Unused>;\n};\n"  // 2-4
+      "static const float2 o[2] = { 0.1,\n 0.2, 0.3,\n 0.4 };\n"          // 5-7
+      "float4 broken() { return missingInInclude; }\n";                   // 8
+  const std::string shader = kBlock +                                     // 1-4
+                             "#include \"parts.fxh\"\n"                   // 5
+                             "technique T {\n pass P {\n  CullMode = None;\n }\n}\n"  // 6-10
+                             "static const float2 k[2] = { 0.1, 0.2,\n 0.3, 0.4 };\n"  // 11-12
+                             "float4 pixelMain() : COLOR0 { return missingHere; }\n";  // 13
+  std::string fixed = included;
+  fixed.replace(fixed.find("missingInInclude"), 16, "0");
+  std::vector<ShaderDemo> runs =
+      playShaderDemos({{"messages_include", "../shaders/messages.fx",
+                        {{"shaders/messages.fx", shader}, {"shaders/parts.fxh", included}}, ""},
+                       {"messages_file", "../shaders/messages.fx",
+                        {{"shaders/messages.fx", shader}, {"shaders/parts.fxh", fixed}}, ""}});
+  EXPECT_NE(runs[0].run.out.find("parts.fxh:8: 'missingInInclude'"), std::string::npos) << runs[0].run.out;
+  EXPECT_NE(runs[1].run.out.find("messages.fx:13: 'missingHere'"), std::string::npos) << runs[1].run.out;
+  for (const ShaderDemo& run : runs) EXPECT_EQ(run.run.exitStatus, 0);
 }
 
 }  // namespace
