@@ -348,6 +348,66 @@ void fillArrayInitializers(Source* s) {
   }
 }
 
+// The arguments of the call whose '(' is at `open`: [start, end) of each, trimmed.
+std::vector<std::pair<size_t, size_t>> callArguments(const Source& s, size_t open) {
+  std::vector<std::pair<size_t, size_t>> arguments;
+  size_t close = s.match[open];
+  size_t start = open + 1;
+  for (size_t i = open + 1; i <= close; ++i) {
+    char c = s.code[i];
+    if ((c == '(' || c == '[' || c == '{') && s.match[i] != kNone && s.match[i] < close) {
+      i = s.match[i];
+      continue;
+    }
+    if (c != ',' && i != close) continue;
+    size_t a = skipSpaces(s.code, start), b = i;
+    while (b > a && isspace((unsigned char)s.code[b - 1])) --b;
+    arguments.push_back({a, b});
+    start = i + 1;
+  }
+  return arguments;
+}
+
+// Wraps an argument in `before` and `after`.
+void wrap(Source* s, std::pair<size_t, size_t> argument, const std::string& before, const std::string& after) {
+  s->edits.push_back({argument.first, argument.first, before});
+  s->edits.push_back({argument.second, argument.second, after});
+}
+
+// sampler1D as sampler2D, and each tex1D function as its 2D one at v = 0.
+void readOneDimensionalAsFirstRow(Source* s) {
+  const std::string& code = s->code;
+  for (size_t i = 0; i < code.size();) {
+    if (!isIdentStart(code[i]) || (i > 0 && isIdentChar(code[i - 1]))) {
+      ++i;
+      continue;
+    }
+    size_t start = i;
+    while (i < code.size() && isIdentChar(code[i])) ++i;
+    std::string word = code.substr(start, i - start);
+    if (word == "sampler1D") {
+      s->edits.push_back({start, i, "sampler2D"});
+      continue;
+    }
+    if (word.compare(0, 5, "tex1D") != 0) continue;
+    std::string kind = word.substr(5);
+    size_t open = skipSpaces(code, i);
+    if (open >= code.size() || code[open] != '(' || s->match[open] == kNone) continue;
+    std::vector<std::pair<size_t, size_t>> arguments = callArguments(*s, open);
+    const std::string asPoint = "float2((", pointEnd = ").x, 0.0)";
+    if ((kind.empty() && (arguments.size() == 2 || arguments.size() == 4)) ||
+        (kind == "grad" && arguments.size() == 4)) {
+      for (size_t k = 1; k < arguments.size(); ++k) wrap(s, arguments[k], asPoint, pointEnd);
+    } else if ((kind == "proj" || kind == "bias" || kind == "lod") && arguments.size() == 2) {
+      // x stays, y becomes 0, w (divisor, bias or level) stays.
+      wrap(s, arguments[1], "((", ") * float4(1.0, 0.0, 1.0, 1.0))");
+    } else {
+      continue;
+    }
+    s->edits.push_back({start + 3, start + 5, "2D"});
+  }
+}
+
 // The text with the edits made; each edit keeps the line ends of what it replaces.
 std::string applyEdits(const std::string& text, std::vector<Edit> edits) {
   std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
@@ -373,6 +433,7 @@ std::string rewriteHlslForGlslang(const std::string& text) {
   s.match = matchedBrackets(s.code);
   passOverEffectParts(&s);
   fillArrayInitializers(&s);
+  readOneDimensionalAsFirstRow(&s);
   if (s.edits.empty()) return text;
   return applyEdits(text, s.edits);
 }

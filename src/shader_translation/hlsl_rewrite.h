@@ -6,6 +6,8 @@
 //   Annotations `< ... >` glslang passes over itself.
 // - An array initialised from a flat or partly nested list gets one constructor per element,
 //   filled in order as Direct3D 9 fills it (`float2 o[2] = { 0.1, 0.2, 0.3, 0.4 }`).
+// - sampler1D is a sampler2D and the tex1D functions read it along v = 0, as Direct3D 9 read
+//   the stage's 2D texture along its first row.
 // Every line stays on its line, so that glslang's messages point at the user's lines.
 // Needs: nothing.
 #pragma once

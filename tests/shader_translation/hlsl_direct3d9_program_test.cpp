@@ -1,6 +1,6 @@
 // HLSL written for the Direct3D 9 compiler, played by the real program on a textured square:
-// effect files, arrays filled from flat lists and float array indices each draw the same pixels
-// as the same shader written without the construct.
+// effect files, arrays filled from flat lists, float array indices and 1D samplers each draw
+// the same pixels as the same shader written without the construct.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -105,6 +105,17 @@ TEST(HlslDirect3D9Program, FloatArrayIndicesAreTruncated) {
            "  return lerp(Palette[" + index + "], c, 0.5);\n}\n";
   };
   expectSamePixels("float_index", shader("i"), shader("(int)i"));
+}
+
+TEST(HlslDirect3D9Program, OneDimensionalSamplersReadTheStagesPictureAlongItsFirstRow) {
+  REQUIRE_DISPLAY();
+  expectSamePixels("sampler_1d",
+                   kVertex + "sampler1D ramp : register(s0);\n"
+                             "float4 pixelMain(float2 uv : TEXCOORD0) : COLOR0 {\n"
+                             "  return tex1D(ramp, uv.x) * 0.5 + tex1Dproj(ramp, float4(uv.x, 0.3, 0, 2)) * 0.5;\n}\n",
+                   kVertex + "sampler2D ramp : register(s0);\n"
+                             "float4 pixelMain(float2 uv : TEXCOORD0) : COLOR0 {\n"
+                             "  return tex2D(ramp, float2(uv.x, 0)) * 0.5 + tex2Dproj(ramp, float4(uv.x, 0, 0, 2)) * 0.5;\n}\n");
 }
 
 }  // namespace
