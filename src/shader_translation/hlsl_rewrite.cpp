@@ -140,7 +140,7 @@ size_t pastAnnotation(const std::string& code, size_t i) {
   size_t at = skipSpaces(code, i);
   if (at >= code.size() || code[at] != '<') return i;
   size_t close = code.find('>', at);
-  return close == kNone ? i : close + 1;
+  return close == kNone ? code.size() : close + 1;
 }
 
 void blank(Source* s, size_t start, size_t end) { s->edits.push_back({start, end, " "}); }
@@ -173,7 +173,11 @@ void passOverEffectParts(Source* s) {
     if (word == "technique" || word == "technique10" || word == "technique11") {
       size_t start = statementStart(code, wordStart);
       size_t open = code.find('{', i);
-      if (start == kNone || open == kNone || s->match[open] == kNone) continue;
+      if (open == kNone) break;
+      if (start == kNone || s->match[open] == kNone) {
+        i = open;  // searched up to there already
+        continue;
+      }
       blank(s, start, s->match[open] + 1);
       i = s->match[open] + 1;
     } else if (word == "texture" || word == "texture1d" || word == "texture2d" || word == "texture3d" ||
@@ -186,7 +190,10 @@ void passOverEffectParts(Source* s) {
         size_t past = pastAnnotation(code, at);
         at = past == at ? at + 1 : past;
       }
-      if (at >= code.size() || code[at] != ';') continue;
+      if (at >= code.size() || code[at] != ';') {
+        i = at;  // searched up to there already
+        continue;
+      }
       blank(s, start, at + 1);
       i = at + 1;
     } else if (word == "sampler_state") {
@@ -280,7 +287,8 @@ void fillArrayInitializer(Source* s, size_t equals, size_t open) {
     dimTexts.insert(dimTexts.begin(), code.substr(s->match[at] + 1, at - s->match[at] - 1));
     at = previousChar(code, s->match[at]);
   }
-  if (dimTexts.empty() || at == kNone || !isIdentChar(code[at])) return;
+  // Direct3D 9 arrays have few dimensions; more is no declaration to fill.
+  if (dimTexts.empty() || dimTexts.size() > 8 || at == kNone || !isIdentChar(code[at])) return;
   size_t nameStart, typeStart;
   if (identifierBefore(code, at + 1, &nameStart).empty()) return;
   size_t typeEnd = previousChar(code, nameStart);
