@@ -143,6 +143,12 @@ size_t pastAnnotation(const std::string& code, size_t i) {
   return close == kNone ? code.size() : close + 1;
 }
 
+// Direct3D 10's texture objects, spelled as it spells them, are no effect parts: they are left
+// for the translation to refuse by name.
+bool isDirect3D10Texture(const std::string& word) {
+  return word == "Texture1D" || word == "Texture2D" || word == "Texture3D" || word == "TextureCube";
+}
+
 void blank(Source* s, size_t start, size_t end) { s->edits.push_back({start, end, " "}); }
 
 // Effect-file parts outside functions: texture declarations, sampler_state initialisers and
@@ -180,8 +186,9 @@ void passOverEffectParts(Source* s) {
       }
       blank(s, start, s->match[open] + 1);
       i = s->match[open] + 1;
-    } else if (word == "texture" || word == "texture1d" || word == "texture2d" || word == "texture3d" ||
-               word == "texturecube") {
+    } else if ((word == "texture" || word == "texture1d" || word == "texture2d" || word == "texture3d" ||
+                word == "texturecube") &&
+               !isDirect3D10Texture(code.substr(wordStart, i - wordStart))) {
       size_t start = statementStart(code, wordStart);
       if (start == kNone) continue;
       // The declaration ends at its ';', past any annotation.

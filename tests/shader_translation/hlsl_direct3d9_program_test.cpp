@@ -49,7 +49,7 @@ TEST(HlslDirect3D9Program, EffectFilePartsArePassedOver) {
       "float4 pixelMain(float2 uv : TEXCOORD0) : COLOR0 { return tex2D(picture, uv) * float4(0.5, 1, 1, 1); }\n";
   expectSamePixels("effect",
                    "texture DiffuseMap < string ResourceName = \"picture.tga\"; string UIName = \"Map; of >\"; >;\n"
-                   "uniform Texture2D Second;\n"
+                   "uniform texture2D Second;\n"
                    "float Shine < string UIName = \"Shine\"; float UIMin = 0.0; float UIMax = 1.0; > = 0.5;\n"
                    "sampler2D picture = sampler_state {\n  Texture = <DiffuseMap>;\n  MinFilter = Point;\n"
                    "  AddressU = Clamp;\n};\n" +

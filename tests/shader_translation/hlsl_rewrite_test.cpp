@@ -21,6 +21,7 @@ TEST(HlslRewrite, TextThatIsNoneOfItsConstructsIsLeftAsItWas) {
       "float2 p[2] = { float3(1, 2, 3), 4 };\n",  // a value across two elements
       "float4 tex1Dx(sampler2D s) : COLOR { return tex2D(s, 0.5); }\n",
       "if (a <= b) { x = { 1 }; }\n",
+      "Texture2D t;\nSamplerState s;\n",  // Direct3D 10 objects, refused by name later
   };
   for (const char* text : kept) EXPECT_EQ(rewriteHlslForGlslang(text), text);
 }
