@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
@@ -149,12 +150,38 @@ bool isDirect3D10Texture(const std::string& word) {
   return word == "Texture1D" || word == "Texture2D" || word == "Texture3D" || word == "TextureCube";
 }
 
+// The names the code uses as objects ("t.Sample"): a texture declared under such a name is a
+// Direct3D 10 texture object, left for the translation to refuse by name.
+std::set<std::string> namesUsedAsObjects(const std::string& code) {
+  std::set<std::string> names;
+  for (size_t i = 0; i < code.size();) {
+    if (!isIdentStart(code[i]) || (i > 0 && (isIdentChar(code[i - 1]) || code[i - 1] == '.'))) {
+      ++i;
+      continue;
+    }
+    size_t start = i;
+    while (i < code.size() && isIdentChar(code[i])) ++i;
+    size_t after = skipSpaces(code, i);
+    if (after < code.size() && code[after] == '.' && !(after + 1 < code.size() && isdigit((unsigned char)code[after + 1])))
+      names.insert(code.substr(start, i - start));
+  }
+  return names;
+}
+
+// The identifier that starts at or after `i` past blanks; empty when none does.
+std::string identifierAfter(const std::string& code, size_t i) {
+  size_t start = skipSpaces(code, i), end = start;
+  while (end < code.size() && isIdentChar(code[end])) ++end;
+  return code.substr(start, end - start);
+}
+
 void blank(Source* s, size_t start, size_t end) { s->edits.push_back({start, end, " "}); }
 
 // Effect-file parts outside functions: texture declarations, sampler_state initialisers and
 // technique blocks.
 void passOverEffectParts(Source* s) {
   const std::string& code = s->code;
+  const std::set<std::string> objects = namesUsedAsObjects(code);
   int depth = 0;
   for (size_t i = 0; i < code.size();) {
     char c = code[i];
@@ -188,7 +215,8 @@ void passOverEffectParts(Source* s) {
       i = s->match[open] + 1;
     } else if ((word == "texture" || word == "texture1d" || word == "texture2d" || word == "texture3d" ||
                 word == "texturecube") &&
-               !isDirect3D10Texture(code.substr(wordStart, i - wordStart))) {
+               !isDirect3D10Texture(code.substr(wordStart, i - wordStart)) &&
+               !objects.count(identifierAfter(code, i))) {
       size_t start = statementStart(code, wordStart);
       if (start == kNone) continue;
       // The declaration ends at its ';', past any annotation.

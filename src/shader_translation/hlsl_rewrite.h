@@ -2,7 +2,8 @@
 // - Effect-file parts outside functions are passed over, as the Direct3D 9 compiler passed
 //   over them when it compiled one function of an effect: texture declarations, the
 //   `= sampler_state { ... }` initialisers of samplers (a compiled shader applies no sampler
-//   states: the texture and its filtering come from the stage) and technique blocks.
+//   states: the texture and its filtering come from the stage) and technique blocks. A texture
+//   used as an object (`t.Sample(...)`, Direct3D 10) is left for the translation to refuse.
 //   Annotations `< ... >` glslang passes over itself.
 // - An array initialised from a flat or partly nested list gets one constructor per element,
 //   filled in order as Direct3D 9 fills it (`float2 o[2] = { 0.1, 0.2, 0.3, 0.4 }`).

@@ -22,6 +22,7 @@ TEST(HlslRewrite, TextThatIsNoneOfItsConstructsIsLeftAsItWas) {
       "float4 tex1Dx(sampler2D s) : COLOR { return tex2D(s, 0.5); }\n",
       "if (a <= b) { x = { 1 }; }\n",
       "Texture2D t;\nSamplerState s;\n",  // Direct3D 10 objects, refused by name later
+      "texture2D u;\nfloat4 f(float2 uv) : COLOR { return u.Sample(s, uv); }\n",
   };
   for (const char* text : kept) EXPECT_EQ(rewriteHlslForGlslang(text), text);
 }
