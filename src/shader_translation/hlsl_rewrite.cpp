@@ -177,8 +177,8 @@ std::string identifierAfter(const std::string& code, size_t i) {
 
 void blank(Source* s, size_t start, size_t end) { s->edits.push_back({start, end, " "}); }
 
-// Effect-file parts outside functions: texture declarations, sampler_state initialisers and
-// technique blocks.
+// Effect-file parts outside functions: texture and shader variable declarations, sampler_state
+// initialisers and technique blocks.
 void passOverEffectParts(Source* s) {
   const std::string& code = s->code;
   const std::set<std::string> objects = namesUsedAsObjects(code);
@@ -214,15 +214,17 @@ void passOverEffectParts(Source* s) {
       blank(s, start, s->match[open] + 1);
       i = s->match[open] + 1;
     } else if ((word == "texture" || word == "texture1d" || word == "texture2d" || word == "texture3d" ||
-                word == "texturecube") &&
+                word == "texturecube" || word == "vertexshader" || word == "pixelshader") &&
                !isDirect3D10Texture(code.substr(wordStart, i - wordStart)) &&
                !objects.count(identifierAfter(code, i))) {
       size_t start = statementStart(code, wordStart);
       if (start == kNone) continue;
-      // The declaration ends at its ';', past any annotation.
+      // The declaration ends at its ';', past any annotation ("VertexShader v = compile vs_2_0
+      // main();" included).
       size_t at = i;
-      while (at < code.size() && code[at] != ';' && code[at] != '{' && code[at] != '}') {
-        size_t past = pastAnnotation(code, at);
+      while (at < code.size() && code[at] != ';' && code[at] != '}') {
+        if (code[at] == '{' && s->match[at] == kNone) break;  // a list never closed
+        size_t past = code[at] == '{' ? s->match[at] + 1 : pastAnnotation(code, at);
         at = past == at ? at + 1 : past;
       }
       if (at >= code.size() || code[at] != ';') {

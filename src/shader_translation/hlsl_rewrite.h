@@ -1,6 +1,7 @@
 // hlsl_rewrite: HLSL as the Direct3D 9 compiler took it, rewritten into what glslang reads.
 // - Effect-file parts outside functions are passed over, as the Direct3D 9 compiler passed
-//   over them when it compiled one function of an effect: texture declarations, the
+//   over them when it compiled one function of an effect: texture declarations, shader
+//   variables (`VertexShader v = compile vs_2_0 main();`), the
 //   `= sampler_state { ... }` initialisers of samplers (a compiled shader applies no sampler
 //   states: the texture and its filtering come from the stage) and technique blocks. A texture
 //   used as an object (`t.Sample(...)`, Direct3D 10) is left for the translation to refuse.

@@ -36,6 +36,8 @@ TEST(HlslRewrite, RewrittenPartsKeepTheirLines) {
       {"texture A <\n string n = \"a;b>\";\n>;\nfloat x;\n", "float x;"},
       {"uniform texture2D A;\nsampler2D s = sampler_state\n{\n Texture = <A>;\n};\n", "sampler2D s;"},
       {"technique T <string s=\"}\";>\n{\n pass P\n {\n  CullMode = None;\n }\n}\nfloat y;\n", "float y;"},
+      {"VertexShader v = compile vs_2_0\n main(W);\nPixelShader p[2] = { compile ps_2_0 a(), NULL };\nfloat z;\n",
+       "float z;"},
       {"float2 o[NUM] = {\n 1, 2,\n 3, 4 };\n", "float2 o[NUM] = {float2(1,2),float2(3,4)};"},
       {"float a[2][2] = { 1, 2, {3}, 4 };\n", "float a[2][2] = {{1,2},{3,4}};"},
       {"half2x2 m[] = { 1, 0, 0, 1 };\n", "half2x2 m[] = {half2x2(1,0,0,1)};"},
