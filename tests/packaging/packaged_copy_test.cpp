@@ -258,6 +258,31 @@ TEST(PackagedCopy, NestedSceneDirectoriesArePackedAndPlayed) {
   EXPECT_TRUE(fs::is_empty(c.temp));
 }
 
+// A part that names a baked scene's cache is packed and played; naming its text form instead is
+// refused before anything is written, since the copy would stop at it.
+TEST(PackagedCopy, ABakedSceneNamedByItsCacheIsPackedAndPlayed) {
+  REQUIRE_DISPLAY();
+  Copy c{scratchDirectory("copy_cache_demo"), scratchDirectory("copy_cache_run"), scratchDirectory("copy_cache_tmp")};
+  writeDemoTree(c.base);
+  const std::string parts = "[setup]\nmusicdirectory = music\n[part.a]\ntime = 0\nmusic = m.mp3\ndirectory = scenes\n"
+                            "filename = b.lws.ini";
+  writeTextFile(c.base + "/d.demo.ini", parts + "\n[part.end]\ntime = 400\n");
+  ProgramRun refused = runProgram({volqPath(), "-demoexe", "out.exe", c.base + "/d.demo.ini"}, c.run, 120);
+  EXPECT_EQ(refused.exitStatus, 255);
+  EXPECT_NE(refused.err.find("Name 'b.lws.ini.bin' there instead"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(c.run + "/out.exe"));
+
+  writeTextFile(c.base + "/d.demo.ini", parts + ".bin\n[part.end]\ntime = 400\n");
+  ProgramRun packed = runProgram({volqPath(), "-demoexe", "out.exe", c.base + "/d.demo.ini"}, c.run, 120);
+  ASSERT_EQ(packed.exitStatus, 0) << packed.err;
+  writeTextFile(c.run + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
+  StartedProgram copy = startCopy(c);
+  ProgramRun run = waitProgram(&copy, kPlaySeconds);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  expectNoFailure(run.out + run.err);
+  EXPECT_TRUE(fs::is_empty(c.temp));
+}
+
 // What a packed scene names that the package will not carry is listed as a warning, and the
 // package is made: a shader in a folder the description does not name (the copy would draw its
 // surface grey), a texture of a kind that is not packed, a particle image that is missing.
