@@ -30,7 +30,7 @@
 int hasDemoResources(const char* path) {
   static ResourceTable table;
   int status = readResourceTable(path, &table);
-  if (status == RESOURCE_TABLE_DAMAGED) return -1;
+  if (status == RESOURCE_TABLE_DAMAGED || status == RESOURCE_TABLE_CUT) return -1;
   if (status != 0) return 0;  // a program file it cannot read carries nothing it could play
   for (int id : {RES_DEMO_DATA, RES_DEMO_MUSIC, RES_DEMO_LOADING})
     if (!findResource(&table, CAB_RESOURCE_TYPE, (uint32_t)id, 0)) return 0;
@@ -40,6 +40,14 @@ int hasDemoResources(const char* path) {
 int hasEmbeddedDemo() { return hasDemoResources(programFileReadPath()); }
 
 void reportDamagedPackage() {
+  static ResourceTable table;
+  if (readResourceTable(programFileReadPath(), &table) == RESOURCE_TABLE_CUT) {
+    messageBoxf("The program file %s is damaged or cut short: it holds more than the program but no table of the "
+                "demo resources it should end in, so the demo it should carry cannot be played. Copy or download "
+                "it again whole, or package the demo again with -demoexe.",
+                embeddedResourceFile());
+    return;
+  }
   messageBoxf("The program file %s ends in a table of demo resources that does not fit the file (damaged or cut "
               "short), so the demo it should carry cannot be played. Package the demo again with -demoexe.",
               embeddedResourceFile());
