@@ -2,14 +2,23 @@
 // plays although its description and the setup file each hold a line without "=".
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "demo_fixture.h"
 #include "iff_writer.h"
 #include "support/run_command.h"
+#include "support/run_program.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
 
@@ -92,6 +101,34 @@ TEST(VolqProgram, BadLinesInTheSetupFileAndTheDemoAreReportedAndTheDemoPlays) {
       << run.output;
   EXPECT_NE(run.output.find("t.demo.ini (4):\n-> play it\n"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("Fail to parse ini"), std::string::npos) << run.output;
+}
+
+// The sample demo in `dir`, with standard output in a pipe, sent `signal` once it plays (5 s).
+ProgramRun sampleEndedBy(const std::string& dir, int signal) {
+  StartedProgram program = startProgram({volqPath(), "sample.demo.ini"}, dir, {"SDL_AUDIODRIVER=dummy"});
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  signalProgram(&program, signal);
+  return waitProgram(&program, 60);
+}
+
+// Trace lines reach a pipe (or file) as they are written, whatever signal ends the program:
+// the lines of the sample demo's load, as a run that SIGINT ends in order writes them, all
+// come before a kill or a signal whose default action ends the program.
+TEST(VolqProgram, TraceLinesReachAPipeWhateverSignalEndsTheProgram) {
+  REQUIRE_DISPLAY();
+  std::string dir = scratchDirectory("volq_trace_signals");
+  std::filesystem::copy(sourcePath("examples/sample"), dir, std::filesystem::copy_options::recursive);
+  writeTextFile(dir + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
+  // The reference: SIGINT once the window plays ends the demo as Escape does, and everything is
+  // written at its end.
+  ProgramRun ended = sampleEndedBy(dir, SIGINT);
+  ASSERT_EQ(ended.exitStatus, 0) << ended.err;
+  ASSERT_GE(std::count(ended.out.begin(), ended.out.end(), '\n'), 10) << ended.out;
+  for (int signal : {SIGKILL, SIGHUP, SIGUSR1}) {
+    ProgramRun run = sampleEndedBy(dir, signal);
+    EXPECT_EQ(run.signal, signal);
+    EXPECT_EQ(run.out.substr(0, ended.out.size()), ended.out) << strsignal(signal);
+  }
 }
 
 }  // namespace
