@@ -1,6 +1,7 @@
 // packager: the "-demoexe" tool.
 #include "packaging/packager.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -128,8 +129,9 @@ static int readCabinet(const char* cabPath, CabinetBytes* bytes) {
   long size = -1;
   if (file && fseek(file, 0, SEEK_END) == 0) size = ftell(file);
   if (size <= 0 || fseek(file, 0, SEEK_SET) != 0) {
+    int error = file ? (size == 0 ? 0 : errno) : errno;
     if (file) fclose(file);
-    messageBoxf("Failed to get size of cab %s", cabPath);
+    messageBoxWithReason(error, "Failed to get size of cab %s", cabPath);
     return -1;
   }
   bytes->data = malloc((size_t)size);
@@ -140,9 +142,10 @@ static int readCabinet(const char* cabPath, CabinetBytes* bytes) {
     return -1;
   }
   size_t n = fread(bytes->data, 1, bytes->size, file);
+  int error = ferror(file) ? errno : 0;
   fclose(file);
   if (n != bytes->size) {
-    messageBoxf("Failed to read cab %s", cabPath);
+    messageBoxWithReason(error, "Failed to read cab %s", cabPath);
     return -1;
   }
   return 0;
@@ -555,7 +558,8 @@ static int preparePackage(Package* package, DemoScript* script, const char* desc
   // there: found out before the cabinets are made.
   if (absolutePath(output, package->outputFull, sizeof package->outputFull) != 0 ||
       wouldReplaceFile(package->outputFull, ownProgramFile()) || !outputFolderExists(package->outputFull)) {
-    messageBoxf("Failed to copy %s to %s\n", ownProgramFile(), output);
+    int missing = package->outputFull[0] && !outputFolderExists(package->outputFull);
+    messageBoxWithReason(missing ? ENOENT : 0, "Failed to copy %s to %s\n", ownProgramFile(), output);
     return -1;
   }
   return refuseOutputOverInputs(package);

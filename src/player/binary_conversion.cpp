@@ -1,6 +1,7 @@
 // binary_conversion: load a scene, write the cache of a baked one, release it.
 #include "player/binary_conversion.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -30,8 +31,9 @@ int convertSceneToBinary(const char* path, uint32_t flags) {
   if ((flags & VIEWER_WRITE_BINARY) && handle->format == SCENE_FORMAT_BAKED && !strstr(sceneName, "ini.bin")) {
     char cacheName[SCENE_NAME_SIZE + 4];
     snprintf(cacheName, sizeof cacheName, "%s.bin", sceneName);
+    errno = 0;
     if (writeBakedSceneBinary(static_cast<const BakedScene*>(handle->model), cacheName) != 0) {
-      messageBoxf("Failed to save scene to binary %s", cacheName);
+      messageBoxWithReason(errno, "Failed to save scene to binary %s", cacheName);
       result = -1;
     }
   }

@@ -1,6 +1,7 @@
 // scene_viewer: the "-binary" conversion and the interactive view of one scene in slot 1.
 #include "player/scene_viewer.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +39,8 @@ int openSceneView(const char* path, const ViewerOptions* options, uint32_t now) 
   if ((options->flags & VIEWER_WRITE_BINARY) && !strstr(sceneName, "ini.bin")) {
     char cacheName[SCENE_NAME_SIZE + 4];
     snprintf(cacheName, sizeof cacheName, "%s.bin", sceneName);
-    if (saveSlotBinary(1, cacheName) != 0) messageBoxf("Failed to save scene to binary %s", cacheName);
+    errno = 0;
+    if (saveSlotBinary(1, cacheName) != 0) messageBoxWithReason(errno, "Failed to save scene to binary %s", cacheName);
   }
   showSceneSlot(1);
   const SceneHandle* scene = sceneSlots[1].scene;

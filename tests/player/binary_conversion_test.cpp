@@ -117,7 +117,7 @@ TEST(BinaryConversion, FailuresAreShown) {
   writeTextFile(dir + "/blocked.lws.ini", SCENE_TEXT);
   std::filesystem::create_directory(dir + "/blocked.lws.ini.bin");
   EXPECT_EQ(run({"-binary", (dir + "/blocked.lws.ini").c_str()}), -1);
-  EXPECT_STREQ(lastMessageBoxText(), "Failed to save scene to binary blocked.lws.ini.bin");
+  EXPECT_STREQ(lastMessageBoxText(), "Failed to save scene to binary blocked.lws.ini.bin: Is a directory");
 }
 
 TEST(BinaryConversion, NoPathAndNoDisplayCountsAsCancelled) {

@@ -151,7 +151,7 @@ TEST_F(SceneViewerTest, BakedSceneWritesItsCacheEachTimeItIsViewed) {
   std::filesystem::remove(cache);
   std::filesystem::create_directory(cache);
   ASSERT_EQ(openSceneView(scene.c_str(), &options, 0), 0);
-  EXPECT_STREQ(lastMessageBoxText(), "Failed to save scene to binary baked.lws.ini.bin");
+  EXPECT_STREQ(lastMessageBoxText(), "Failed to save scene to binary baked.lws.ini.bin: Is a directory");
   EXPECT_EQ(stepSceneView(0), 0);
   closeSceneView();
 }
