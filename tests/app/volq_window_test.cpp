@@ -131,4 +131,28 @@ TEST(VolqProgram, TraceLinesReachAPipeWhateverSignalEndsTheProgram) {
   }
 }
 
+// A demo with music on a machine where the audio device does not open (here: SDL's ALSA
+// driver without a sound card) says so in one line of its own, without the sound library's
+// lines; where it opens, nothing is said.
+TEST(VolqProgram, NoSoundDeviceIsSaidInOneLine) {
+  REQUIRE_DISPLAY();
+  std::string dir = scratchDirectory("volq_no_sound");
+  std::filesystem::copy(sourcePath("examples/sample"), dir, std::filesystem::copy_options::recursive);
+  writeTextFile(dir + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
+  writeTextFile(dir + "/short.demo.ini", "[setup]\nmusicdirectory = music\n[part.a]\ntime = 0\n"
+                                         "music = sample-tune.mp3\ndirectory = scenes\nfilename = badge.volq\n"
+                                         "[part.end]\ntime = 500\n");
+  ProgramRun run = runProgram({volqPath(), "short.demo.ini"}, dir, 120, {"SDL_AUDIODRIVER=alsa"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+  size_t said = run.err.find("No sound: the audio device could not be opened (");
+  if (said == std::string::npos) {
+    EXPECT_EQ(run.err, "");  // a machine with a sound card
+    return;
+  }
+  EXPECT_EQ(said, 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find("); the demo plays silently.\n"), std::string::npos) << run.err;
+}
+
 }  // namespace
