@@ -58,6 +58,9 @@ void holdAudioDevice() {
   startContainedService();
   deviceRefused = true;
   quietAlsa();
+  // SDL would take SIGINT and SIGTERM for a quit event that nothing here reads: Ctrl+C would
+  // not end a demo until its end. The signals stay the program's own (stop_signals).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     reportNoSound(SDL_GetError());
     return;

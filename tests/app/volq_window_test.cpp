@@ -103,30 +103,35 @@ TEST(VolqProgram, BadLinesInTheSetupFileAndTheDemoAreReportedAndTheDemoPlays) {
   EXPECT_EQ(run.output.find("Fail to parse ini"), std::string::npos) << run.output;
 }
 
-// The sample demo in `dir`, with standard output in a pipe, sent `signal` once it plays (5 s).
-ProgramRun sampleEndedBy(const std::string& dir, int signal) {
-  StartedProgram program = startProgram({volqPath(), "sample.demo.ini"}, dir, {"SDL_AUDIODRIVER=dummy"});
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  signalProgram(&program, signal);
-  return waitProgram(&program, 60);
+// The sample demo's first part in `dir` as "NAME.demo.ini", ending at `endMs`.
+void writeSamplePart(const std::string& dir, const std::string& name, int endMs) {
+  std::string sample = readFile(dir + "/sample.demo.ini");
+  writeTextFile(dir + "/" + name + ".demo.ini",
+                sample.substr(0, sample.find("[part.fountain]")) + "[part.end]\ntime = " + std::to_string(endMs) + "\n");
 }
 
-// Trace lines reach a pipe (or file) as they are written, whatever signal ends the program:
-// the lines of the sample demo's load, as a run that SIGINT ends in order writes them, all
-// come before a kill or a signal whose default action ends the program.
+// Trace lines reach a pipe (or file) as they are written, whatever signal ends the program,
+// and a stop signal ends a demo at once: the lines of the sample's first part, as a run that
+// ends by itself writes them, all come before a kill, Ctrl+C (SIGINT), SIGTERM or SIGHUP sent
+// while it plays, each of which ends it.
 TEST(VolqProgram, TraceLinesReachAPipeWhateverSignalEndsTheProgram) {
   REQUIRE_DISPLAY();
   std::string dir = scratchDirectory("volq_trace_signals");
   std::filesystem::copy(sourcePath("examples/sample"), dir, std::filesystem::copy_options::recursive);
   writeTextFile(dir + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
-  // The reference: SIGINT once the window plays ends the demo as Escape does, and everything is
-  // written at its end.
-  ProgramRun ended = sampleEndedBy(dir, SIGINT);
+  writeSamplePart(dir, "short", 2000);
+  writeSamplePart(dir, "long", 120000);
+  ProgramRun ended = runProgram({volqPath(), "short.demo.ini"}, dir, 120, {"SDL_AUDIODRIVER=dummy"});
   ASSERT_EQ(ended.exitStatus, 0) << ended.err;
   ASSERT_GE(std::count(ended.out.begin(), ended.out.end(), '\n'), 10) << ended.out;
-  for (int signal : {SIGKILL, SIGHUP, SIGUSR1}) {
-    ProgramRun run = sampleEndedBy(dir, signal);
-    EXPECT_EQ(run.signal, signal);
+  for (int signal : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
+    StartedProgram program = startProgram({volqPath(), "long.demo.ini"}, dir, {"SDL_AUDIODRIVER=dummy"});
+    std::this_thread::sleep_for(std::chrono::seconds(5));  // it plays
+    signalProgram(&program, signal);
+    auto sent = std::chrono::steady_clock::now();
+    ProgramRun run = waitProgram(&program, 120);
+    EXPECT_EQ(run.signal, signal) << strsignal(signal);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5)) << strsignal(signal);
     EXPECT_EQ(run.out.substr(0, ended.out.size()), ended.out) << strsignal(signal);
   }
 }
