@@ -1,4 +1,5 @@
 // binary_conversion: load a scene, write the cache of a baked one, release it.
+#include "platform/file_lookup.h"
 #include "player/binary_conversion.h"
 
 #include <cerrno>
@@ -22,9 +23,10 @@ int convertSceneToBinary(const char* path, uint32_t flags) {
   }
   // The conversion builds no engine nodes: the scene is read into its model, the cache of a
   // baked scene written, and the model released again. IFF scenes have no cache.
-  SceneHandle* handle = path && enterSceneDirectory(path) == 0 ? openSceneHandle(sceneName) : nullptr;
+  int entered = path && enterSceneDirectory(path) == 0;
+  SceneHandle* handle = entered ? openSceneHandle(sceneName) : nullptr;
   if (!handle) {
-    messageBoxf("Failed to load scene");
+    messageBoxWithReason(fileOpenError(entered ? sceneName : path), "Failed to load scene");
     return -1;
   }
   int result = 0;
