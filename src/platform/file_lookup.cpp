@@ -126,7 +126,8 @@ int isDirectory(const char* path) {
 
 int fileOpenError(const char* path) {
   char resolved[4096];
-  if (!path || !resolveDataPath(path, resolved, sizeof resolved)) return ENOENT;
+  if (!path) return 0;
+  if (!resolveDataPath(path, resolved, sizeof resolved)) return ENOENT;
   struct stat st;
   if (stat(resolved, &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;

@@ -37,7 +37,7 @@ int isDirectory(const char* path);
 
 // Why the file `path` (found as resolveDataPath finds it) cannot be opened for reading: the
 // system's error (EISDIR for a folder), or 0 when it can, or is no file of the system's words
-// (a device or pipe, never opened here).
+// (a device or pipe, never opened here, or no path at all).
 int fileOpenError(const char* path);
 
 // Why readPlainFile gave no text.

@@ -159,7 +159,7 @@ TEST_F(SceneViewerTest, BakedSceneWritesItsCacheEachTimeItIsViewed) {
 TEST_F(SceneViewerTest, EscapeEndsAndFailuresAreShown) {
   ViewerOptions options{VIEWER_WRITE_BINARY, 0};
   EXPECT_EQ(viewScene((dir + "/missing.volq").c_str(), &options), -1);
-  EXPECT_STREQ(lastMessageBoxText(), "Failed to load scene");
+  EXPECT_STREQ(lastMessageBoxText(), "Failed to load scene: No such file or directory");
   EXPECT_EQ(viewScene(nullptr, &options), -1);
   EXPECT_STREQ(lastMessageBoxText(), "Failed to load scene");
 
