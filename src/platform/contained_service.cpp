@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -757,4 +758,23 @@ int containedProcesses(int* pids, int size) {
   for (const Worker& w : workers)
     if (count < size) pids[count++] = w.pid;
   return count;
+}
+
+void stopContainedService() {
+  if (insideContainedWorker()) return;
+  while (!workers.empty()) killWorker(workers.size() - 1, CONTAINED_CRASHED);
+  std::vector<uint64_t> all;
+  for (auto& e : entries) all.push_back(e.first);
+  for (uint64_t sequence : all) eraseEntry(sequence);
+  queue.clear();
+  remembered.clear();
+  taken.clear();
+  aheadCount = 0;
+  aheadCounts = ContainedAheadCounts();
+  // The starter leaves when its socket closes.
+  if (control >= 0) close(control);
+  if (starterPid > 0) waitpid(starterPid, nullptr, 0);
+  control = -1;
+  starterPid = -1;
+  broken = false;
 }
