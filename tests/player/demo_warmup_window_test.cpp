@@ -147,9 +147,12 @@ std::string firstDifference(const std::string& a, const std::string& b) {
   return x.substr(line, x.find('\n', at) - line) + " | " + y.substr(line, y.find('\n', at) - line);
 }
 
-// The sample's intro scene (in both demos) comes out a pixel different at a frame or two now
-// and then between two runs of the same program, the program before the warm-up as well: a
-// pair of runs that differs is played again. What the warm-up changed differs in every pair.
+// The engine draws solid objects in the order of their first texture's address, which
+// differs between runs (the heap is laid out as the workers' answers and the GL driver's
+// threads happen to come): where the sample's energy cube meets the ground at equal depth the
+// object drawn last shows, so a pixel of a frame or two can differ between two runs of the
+// same program, before the warm-up as well. A pair of runs that differs is played again;
+// what the warm-up changed differs in every pair.
 TEST(DemoWarmUp, LeavesEveryFrameAndMessageOfTheTimelineAsItWas) {
   REQUIRE_DISPLAY();
   std::string dir = scratchDirectory("player_demo_warmup_frames");
