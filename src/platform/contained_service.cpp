@@ -9,7 +9,6 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -760,7 +759,7 @@ int containedProcesses(int* pids, int size) {
   return count;
 }
 
-void stopContainedService() {
+void resetContainedService() {
   if (insideContainedWorker()) return;
   while (!workers.empty()) killWorker(workers.size() - 1, CONTAINED_CRASHED);
   std::vector<uint64_t> all;
@@ -771,10 +770,4 @@ void stopContainedService() {
   taken.clear();
   aheadCount = 0;
   aheadCounts = ContainedAheadCounts();
-  // The starter leaves when its socket closes.
-  if (control >= 0) close(control);
-  if (starterPid > 0) waitpid(starterPid, nullptr, 0);
-  control = -1;
-  starterPid = -1;
-  broken = false;
 }

@@ -93,5 +93,5 @@ void clearProgramState() {
   clearColor = 0;
   verboseSceneLoad = 0;
   lehmerReset();
-  stopContainedService();
+  resetContainedService();
 }

@@ -6,13 +6,16 @@
 // signal handlers and mask) and clears what the program keeps for the whole run (the engine
 // device and singletons, the id-indexed lists and what hangs on them, the scene slots, the
 // chain of visible lights, music, the loading picture, the clock, the keys held, the particle
-// random sequence, the contained service with its workers and remembered answers).
-// Each test program's main (test_main.cpp) installs it.
+// random sequence, the contained service's workers, jobs and remembered answers).
+// Each test program's main (test_main.cpp) starts the contained service first, as the
+// program's entry does, so that every worker is a copy of the program before any test ran,
+// and installs the environment.
 #pragma once
 
 // Installs the listener that saves the process state before each test and restores it after.
 void installTestEnvironment();
 
 // Drops the engine device if one is running, empties what the program kept of it and of the
-// demo's scenes, lights and music, and stops the contained service (what a new process holds).
+// demo's scenes, lights and music, and the contained service's workers and answers (what a new
+// process holds).
 void clearProgramState();
