@@ -165,7 +165,10 @@ bool CXMeshFileLoader::readFileIntoMemory(io::IReadFile* file) {
   Cursor = Buffer + 16;
   if (!BinaryFormat) skipToEndOfLine();
   FilePath = FileSystem->getFileDir(file->getFileName()) + "/";
-  MaterialBudget = (u32)size;
+  // A material is a buffer of the mesh, some hundreds of bytes: references to materials of one
+  // name can multiply them, so one byte of the file makes one at most, and no load more than
+  // the engine's weights can number (16 bits).
+  MaterialBudget = (u32)core::min_<long>(size, 65536);
   return true;
 }
 

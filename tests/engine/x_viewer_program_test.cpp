@@ -1,0 +1,46 @@
+// The mesh viewer, the real program, on .x files: one whose shared frames would make the engine
+// walk 2^27 paths is refused at once with a message naming it, while the same frames each named
+// once load as before.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/hostile_meshes.h"
+#include "support/run_program.h"
+#include "support/test_paths.h"
+#include "support/window_harness.h"
+
+namespace {
+
+// The viewer on `name` in `dir`, in a small window, for at most `seconds`; its standard output
+// (the engine's messages) line-buffered, so that a viewer ended at the limit keeps them.
+ProgramRun viewMesh(const std::string& dir, const std::string& name, double seconds) {
+  writeTextFile(dir + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
+  return runProgram({"stdbuf", "-oL", volqPath(), name}, dir, seconds);
+}
+
+}  // namespace
+
+TEST(XViewerProgram, SharedFramesWhosePathsExplodeAreRefusedAtOnce) {
+  REQUIRE_DISPLAY();
+  const std::string dir = scratchDirectory("x_viewer_shared_frames");
+  writeTextFile(dir + "/shared.x", xSharedFrameLevels(26, false));
+  writeTextFile(dir + "/named_once.x", xSharedFrameLevels(26, true));
+
+  // Before, the load alone took minutes, the viewer frozen under it.
+  const ProgramRun refused = viewMesh(dir, "shared.x", 60);
+  EXPECT_EQ(refused.exitStatus, 255) << refused.out << refused.err;
+  EXPECT_LT(refused.seconds, 2.0);
+  const size_t said = refused.out.find("Too many paths through the shared frames of x file\n");
+  ASSERT_NE(said, std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("Could not load mesh, file format seems to be unsupported: " + dir + "/shared.x", said),
+            std::string::npos)
+      << refused.out;
+  EXPECT_NE(refused.err.find("Failed to load object shared.x"), std::string::npos) << refused.err;
+
+  // The viewer shows it until the time limit ends it, without a word.
+  const ProgramRun loaded = viewMesh(dir, "named_once.x", 3);
+  EXPECT_TRUE(loaded.timedOut);
+  EXPECT_EQ(loaded.out, "");
+  EXPECT_EQ(loaded.err, "");
+}
