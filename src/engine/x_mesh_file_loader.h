@@ -145,6 +145,8 @@ class CXMeshFileLoader : public IMeshLoader {
   void warn(const c8* text, const c8* hint);
   void warnWithLine(const c8* text);
   void lineMessage();
+  // The line the cursor is on, 1 for the first.
+  u32 cursorLine();
   // True when `count` entries of `numbersEach` numbers can still be in the data; else the
   // object is refused with a message, so that no list grows past what the file can hold.
   bool countFitsData(u32 count, u32 numbersEach);
@@ -191,7 +193,8 @@ class CXMeshFileLoader : public IMeshLoader {
   const c8* Cursor = 0;
   const c8* End = 0;
   u32 ListRemaining = 0;
-  u32 Line = 0;
+  u32 Line = 0;                 // the line of LineCountedTo, counted when a message needs it
+  const c8* LineCountedTo = 0;  // lines are counted from here on, forward or back
   io::path FilePath;
   core::array<SXMesh*> Meshes;
   core::array<SXTemplateMaterial> TemplateMaterials;

@@ -357,6 +357,8 @@ void CXMeshFileLoader::resetLoadState() {
   JointIndex.clear();
   LinkSearchVisits = 0;
   JointGraphRefused = false;
+  Line = 0;
+  LineCountedTo = 0;
   delete[] Buffer;
   Buffer = 0;
   for (u32 i = 0; i < Meshes.size(); ++i) delete Meshes[i];

@@ -1,6 +1,6 @@
 // The mesh viewer, the real program, on .x files: one whose shared frames would make the engine
 // walk 2^27 paths is refused at once with a message naming it, while the same frames each named
-// once load as before.
+// once load as before; a fault after lines that end in comments is reported on its own line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,4 +43,29 @@ TEST(XViewerProgram, SharedFramesWhosePathsExplodeAreRefusedAtOnce) {
   EXPECT_TRUE(loaded.timedOut);
   EXPECT_EQ(loaded.out, "");
   EXPECT_EQ(loaded.err, "");
+}
+
+// Lines that end in "//" comments inside number lists, with LF and with CR LF line ends: the
+// message names the line of the face with two corners.
+TEST(XViewerProgram, AFaultIsReportedOnItsOwnLine) {
+  REQUIRE_DISPLAY();
+  const std::string dir = scratchDirectory("x_viewer_fault_line");
+  const std::string body =
+      "xof 0303txt 0032\n"
+      "Mesh {\n"
+      " 3; // vertices\n"
+      " 0.0;0.0;0.0;, // first\n"
+      " 1.0;0.0;0.0;, 0.0;1.0;0.0;; // the others\n"
+      " 1; 2;0,1;;\n"
+      "}\n";
+  std::string crlf;
+  for (char c : body) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  writeTextFile(dir + "/lf.x", body);
+  writeTextFile(dir + "/crlf.x", crlf);
+  for (const char* name : {"lf.x", "crlf.x"}) {
+    SCOPED_TRACE(name);
+    const ProgramRun run = viewMesh(dir, name, 3);
+    EXPECT_NE(run.out.find("Invalid face count (<3) found in Mesh x file reader.\nLine: 6\n"), std::string::npos)
+        << run.out;
+  }
 }
