@@ -106,6 +106,39 @@ TEST(XJointGraph, GraphsBeyondTheBudgetAreRefused) {
   }
 }
 
+// Each budget at its edge: 16 levels of shared frames make 262,108 visits beyond once each, 17
+// make 524,250 (the budget is 262,144); a chain of 1,024 joints against one of 1,025; 16,384
+// frames side by side (the engine's search for roots takes 16,384^2 = 2^28 steps) against 16,385,
+// and 11,585 joints in one frame against 11,586 (11,585 x 23,169 steps, just under 2^28).
+TEST(XJointGraph, EachBudgetHoldsToItsEdge) {
+  const auto held = [](int count) {
+    std::string body = "Frame r {\n";
+    for (int i = 0; i < count; ++i) body += " Frame { }\n";
+    return xText(body + "}\n");
+  };
+  const struct {
+    const char* name;
+    std::string image;
+    bool loads;
+  } cases[] = {
+      {"16 levels of shared frames", xSharedFrameLevels(16, false), true},
+      {"17 levels of shared frames", xSharedFrameLevels(17, false), false},
+      {"a chain of 1024 joints", xFramesLinkedDeep(1023), true},
+      {"a chain of 1025 joints", xFramesLinkedDeep(1024), false},
+      {"16384 frames", xFramesNamedOnce(16384), true},
+      {"16385 frames", xFramesNamedOnce(16385), false},
+      {"a frame holding 11584", held(11584), true},
+      {"a frame holding 11585", held(11585), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    XLoaderHarness ours;
+    scene::ISkinnedMesh* mesh = ours.load(c.image);
+    EXPECT_EQ(mesh != nullptr, c.loads);
+    if (mesh) mesh->drop();
+  }
+}
+
 // References to materials of one name multiply them; each is a buffer, which weights number in
 // 16 bits: a load makes no more than that.
 TEST(XJointGraph, MaterialsMultipliedByReferencesStopAtWhatWeightsCanNumber) {
