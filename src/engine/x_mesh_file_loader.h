@@ -153,7 +153,8 @@ class CXMeshFileLoader : public IMeshLoader {
   // Joints (x_mesh_file_loader_joints.cpp).
   // The joint named `name` (first exact match) or null; its position goes to `index`.
   ISkinnedMesh::SJoint* findJoint(const core::stringc& name, u32* index);
-  // A new joint named `name` under `parent` (none: a root); its position goes to `index`.
+  // A new joint named `name` under `parent` (none: a root); its position goes to `index`. Null
+  // when the load holds as many joints as it may (the file is refused, with a message).
   ISkinnedMesh::SJoint* addNamedJoint(ISkinnedMesh::SJoint* parent, const core::stringc& name, u32* index);
   // `joint`, already made, linked under `parent` too: 1 when linked, 0 when the link would
   // close a loop (left out), -1 when the search for loops passed its budget (the file is
@@ -201,7 +202,7 @@ class CXMeshFileLoader : public IMeshLoader {
   std::unordered_map<std::string, std::vector<u32>> TemplateMaterialsNamed;  // by name key, in file order
   std::unordered_map<std::string, u32> JointIndex;  // first joint of each name key
   u64 LinkSearchVisits = 0;  // joints the searches for loops passed over in this load
-  bool JointGraphRefused = false;  // the searches passed their budget: the file is refused
+  bool JointGraphRefused = false;  // joints or the searches passed their budget: the file is refused
   bool BinaryFormat = false;
   u8 FloatSize = 0;
   u32 FrameDepth = 0;      // nesting of frames being read, bounded to keep the stack safe

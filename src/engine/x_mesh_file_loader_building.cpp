@@ -372,6 +372,7 @@ void CXMeshFileLoader::resetLoadState() {
 bool CXMeshFileLoader::load(io::IReadFile* file) {
   if (!readFileIntoMemory(file)) return false;
   parseFile();
+  if (JointGraphRefused) return false;
   for (u32 i = 0; i < Meshes.size(); ++i) buildMesh(*Meshes[i]);
   dropUnboundWeights();
   dropRepeatedKeys();

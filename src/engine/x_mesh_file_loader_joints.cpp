@@ -23,8 +23,9 @@ const u64 JointWalkBudget = 1u << 18;
 const u32 MaxJointPathLength = 1024;
 
 // Steps the engine's finalize may take to find the roots: for each joint it looks through
-// every joint's children, joints times joints and links. About a second's work at most.
-const u64 RootSearchBudget = 1ull << 28;
+// every joint's children, joints times joints and links. Half a second's work at most.
+const u32 MaxJoints = 1u << 14;
+const u64 RootSearchBudget = (u64)MaxJoints * MaxJoints;
 
 }  // namespace
 
@@ -37,6 +38,13 @@ ISkinnedMesh::SJoint* CXMeshFileLoader::findJoint(const core::stringc& name, u32
 
 ISkinnedMesh::SJoint* CXMeshFileLoader::addNamedJoint(ISkinnedMesh::SJoint* parent, const core::stringc& name,
                                                       u32* index) {
+  // More joints would pass the budget below whatever their links; a joint takes some hundred
+  // bytes, a frame of a file eight.
+  if (AnimatedMesh->getAllJoints().size() >= MaxJoints) {
+    warnWithLine("Too many frames in x file");
+    JointGraphRefused = true;
+    return 0;
+  }
   ISkinnedMesh::SJoint* joint = AnimatedMesh->addJoint(parent);
   joint->Name = name;
   const u32 at = AnimatedMesh->getAllJoints().size() - 1;

@@ -175,6 +175,7 @@ bool CXMeshFileLoader::parseDataObjectAnimation() {
   }
   ISkinnedMesh::SJoint* joint = findJoint(frameName, 0);
   if (!joint) joint = addNamedJoint(0, frameName, 0);
+  if (!joint) return false;
   appendKeys(joint->PositionKeys, keys.PositionKeys);
   appendKeys(joint->ScaleKeys, keys.ScaleKeys);
   appendKeys(joint->RotationKeys, keys.RotationKeys);

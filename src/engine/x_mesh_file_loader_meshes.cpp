@@ -71,6 +71,7 @@ bool CXMeshFileLoader::parseDataObjectFrame(ISkinnedMesh::SJoint* parent) {
   ISkinnedMesh::SJoint* joint = name.size() ? findJoint(name, &index) : 0;
   if (joint && parent && linkJoint(joint, parent) < 0) return false;
   if (!joint) joint = addNamedJoint(parent, name, &index);
+  if (!joint) return false;
 
   ++FrameDepth;
   bool result = false;
@@ -482,6 +483,7 @@ bool CXMeshFileLoader::parseDataObjectSkinWeights(SXMesh& mesh) {
   u32 jointIndex = 0;
   ISkinnedMesh::SJoint* joint = findJoint(name, &jointIndex);
   if (!joint) joint = addNamedJoint(0, name, &jointIndex);
+  if (!joint) return false;
 
   const u32 count = readInt();
   if (!countFitsData(count, 2)) return false;

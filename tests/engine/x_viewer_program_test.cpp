@@ -45,6 +45,20 @@ TEST(XViewerProgram, SharedFramesWhosePathsExplodeAreRefusedAtOnce) {
   EXPECT_EQ(loaded.err, "");
 }
 
+// A million frames side by side (14 MB): before, some hundred bytes of joint each, then a
+// search for roots of 10^12 steps; now refused at the 16,385th.
+TEST(XViewerProgram, AMillionFramesAreRefusedAtOnce) {
+  REQUIRE_DISPLAY();
+  const std::string dir = scratchDirectory("x_viewer_million_frames");
+  writeTextFile(dir + "/frames.x", xFramesNamedOnce(1000000));
+  const ProgramRun run = viewMesh(dir, "frames.x", 60);
+  EXPECT_EQ(run.exitStatus, 255) << run.out << run.err;
+  EXPECT_LT(run.seconds, 2.0);
+  EXPECT_NE(run.out.find("Too many frames in x file\nLine: 16386\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Failed to load object frames.x"), std::string::npos) << run.err;
+  EXPECT_LT(run.peakBytes, 300ull << 20);  // 110 MB here; the joints alone took 700 MB before
+}
+
 // Lines that end in "//" comments inside number lists, with LF and with CR LF line ends: the
 // message names the line of the face with two corners.
 TEST(XViewerProgram, AFaultIsReportedOnItsOwnLine) {
