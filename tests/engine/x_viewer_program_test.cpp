@@ -56,7 +56,7 @@ TEST(XViewerProgram, AMillionFramesAreRefusedAtOnce) {
   EXPECT_LT(run.seconds, 2.0);
   EXPECT_NE(run.out.find("Too many frames in x file\nLine: 16386\n"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("Failed to load object frames.x"), std::string::npos) << run.err;
-  EXPECT_LT(run.peakBytes, 300ull << 20);  // 110 MB here; the joints alone took 700 MB before
+  EXPECT_LT(run.peakBytes, 300ull << 20);  // 110 MB here; the joints alone took 650 MB before
 }
 
 // Lines that end in "//" comments inside number lists, with LF and with CR LF line ends: the
