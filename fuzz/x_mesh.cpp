@@ -1,6 +1,8 @@
 // Fuzz target: any bytes through the system's .x loader from a memory read file. An input
 // that does not start with "xof " gets one of the four uncompressed headers (text or binary,
-// 32- or 64-bit floats) chosen by its first byte, so both encodings are reached quickly.
+// 32- or 64-bit floats) chosen by its first byte, so both encodings are reached quickly. A mesh
+// that loads is animated and skinned once, as the first frame that shows it would be: a joint
+// graph whose walk the loader let through would stall there.
 #include <irrlicht/irrlicht.h>
 
 #include <cstdint>
@@ -43,7 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   io::IReadFile* file = target.device->getFileSystem()->createMemoryReadFile(
       (void*)image.data(), (s32)image.size(), "fuzz.x", false);
   scene::IAnimatedMesh* mesh = target.loader->createMesh(file);
-  if (mesh) mesh->drop();
+  if (mesh) {
+    scene::ISkinnedMesh* skinned = static_cast<scene::ISkinnedMesh*>(mesh);
+    skinned->animateMesh(1.f, 1.f);
+    skinned->skinMesh();
+    mesh->drop();
+  }
   file->drop();
   return 0;
 }

@@ -11,11 +11,16 @@
 // The loader's code, by file: x_mesh_file_loader_reading.cpp the file, tokens, numbers and
 // objects passed over; x_mesh_file_loader_meshes.cpp frames, meshes and their vertex data;
 // x_mesh_file_loader_materials.cpp materials, textures and animation sets;
+// x_mesh_file_loader_joints.cpp joints found by name, linked, and their walk counted;
 // x_mesh_file_loader_building.cpp one whole load and the building of each mesh;
 // x_mesh_file_loader_install.cpp its place in front of the engine's own .x loader.
 #pragma once
 
 #include <irrlicht/irrlicht.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/x_numbers.h"
 #include "platform/file_lookup.h"
@@ -140,11 +145,24 @@ class CXMeshFileLoader : public IMeshLoader {
   void warn(const c8* text, const c8* hint);
   void warnWithLine(const c8* text);
   void lineMessage();
+  // The line the cursor is on, 1 for the first.
+  u32 cursorLine();
   // True when `count` entries of `numbersEach` numbers can still be in the data; else the
   // object is refused with a message, so that no list grows past what the file can hold.
   bool countFitsData(u32 count, u32 numbersEach);
+  // Joints (x_mesh_file_loader_joints.cpp).
   // The joint named `name` (first exact match) or null; its position goes to `index`.
   ISkinnedMesh::SJoint* findJoint(const core::stringc& name, u32* index);
+  // A new joint named `name` under `parent` (none: a root); its position goes to `index`. Null
+  // when the load holds as many joints as it may (the file is refused, with a message).
+  ISkinnedMesh::SJoint* addNamedJoint(ISkinnedMesh::SJoint* parent, const core::stringc& name, u32* index);
+  // `joint`, already made, linked under `parent` too: 1 when linked, 0 when the link would
+  // close a loop (left out), -1 when the search for loops passed its budget (the file is
+  // refused, with a message).
+  int linkJoint(ISkinnedMesh::SJoint* joint, ISkinnedMesh::SJoint* parent);
+  // True when the engine's walks over the joint graph stay within their budget; else false,
+  // with a message.
+  bool jointWalkFits();
   video::ITexture* findTexture(const core::stringc& name);
   void buildMesh(SXMesh& mesh);
   void bindWeights(SXMesh& mesh, const core::array<s32>& vertexBuffer,
@@ -176,16 +194,37 @@ class CXMeshFileLoader : public IMeshLoader {
   const c8* Cursor = 0;
   const c8* End = 0;
   u32 ListRemaining = 0;
-  u32 Line = 0;
+  u32 Line = 0;                 // the line of LineCountedTo, counted when a message needs it
+  const c8* LineCountedTo = 0;  // lines are counted from here on, forward or back
   io::path FilePath;
   core::array<SXMesh*> Meshes;
   core::array<SXTemplateMaterial> TemplateMaterials;
+  std::unordered_map<std::string, std::vector<u32>> TemplateMaterialsNamed;  // by name key, in file order
+  std::unordered_map<std::string, u32> JointIndex;  // first joint of each name key
+  u64 LinkSearchVisits = 0;  // joints the searches for loops passed over in this load
+  bool JointGraphRefused = false;  // joints or the searches passed their budget: the file is refused
   bool BinaryFormat = false;
   u8 FloatSize = 0;
   u32 FrameDepth = 0;      // nesting of frames being read, bounded to keep the stack safe
   u32 MaterialBudget = 0;  // materials the load may still add: references can multiply them
   FileLookupCache* Folders = 0;  // what the folders searched for textures hold, for one load
 };
+
+// The key a name is found under: the engine's strings compare up to a zero byte, and by length.
+inline std::string xNameKey(const core::stringc& name) {
+  std::string key(name.c_str());
+  key.push_back('\0');
+  key += std::to_string(name.size());
+  return key;
+}
+
+// Room in `list` for `more` entries, grown by half at a time: a list that grows piece by piece
+// (weights, keys, materials of many objects) is not copied whole for each piece.
+template <class T>
+void reserveMore(core::array<T>& list, u32 more) {
+  const u64 needed = (u64)list.size() + more;
+  if (needed > list.allocated_size()) list.reallocate((u32)core::min_<u64>(needed + needed / 2, 0xFFFFFFFFu));
+}
 
 // The little-endian word at `at`.
 inline u32 xLittleWord(const c8* at) {

@@ -29,6 +29,54 @@ void dropRepeatedKeysIn(core::array<Key>& keys, Same same) {
   keys.set_used(kept);
 }
 
+// Keys the engine's finalize may move while it erases keys out of order (below) before the
+// list is thinned here instead.
+const u64 KeyMovesBudget = 1u << 20;
+
+// The keys the engine's finalize moves as it drops, one erase at a time, each key whose frame
+// does not come after the last kept one's.
+template <class Key>
+u64 outOfOrderMoves(const core::array<Key>& keys) {
+  u64 moves = 0;
+  u32 lastKept = 0;
+  for (u32 i = 1; i < keys.size(); ++i) {
+    if (keys[i].frame > keys[lastKept].frame)
+      lastKept = i;
+    else
+      moves += keys.size() - 1 - i;
+  }
+  return moves;
+}
+
+// The keys whose frames come after the last kept one's, as the engine's finalize keeps them;
+// true when the last key is among them.
+template <class Key>
+bool dropKeysOutOfOrder(core::array<Key>& keys) {
+  u32 kept = 1;
+  bool lastKept = true;
+  for (u32 i = 1; i < keys.size(); ++i) {
+    lastKept = keys[i].frame > keys[kept - 1].frame;
+    if (lastKept) keys[kept++] = keys[i];
+  }
+  keys.set_used(kept);
+  return lastKept;
+}
+
+// A key list thinned so that the engine's finalize can thin it further in linear time: its
+// repeats dropped as the engine drops them, and, where the engine would move many keys to drop
+// those out of order, those too, then the repeats that leaves in a row (middle keys between
+// keys of one value: no frame of the animation changes). The last key stays last: the engine
+// takes the animation's length from it before it drops it itself.
+template <class Key, class Same>
+void thinKeys(core::array<Key>& keys, Same same) {
+  dropRepeatedKeysIn(keys, same);
+  if (outOfOrderMoves(keys) <= KeyMovesBudget) return;
+  const Key last = keys.getLast();
+  const bool lastKept = dropKeysOutOfOrder(keys);
+  dropRepeatedKeysIn(keys, same);
+  if (!lastKept) keys.push_back(last);
+}
+
 // The material of a triangle left out of the mesh: it names a vertex or material that does not
 // exist. The claiming marks it so, and the writing of indices passes it over at once.
 const u32 NO_MATERIAL = 0xFFFFFFFFu;
@@ -285,7 +333,8 @@ void fillBuffers(SXMesh& mesh, MeshTriangles triangles, const core::array<s32>& 
 IAnimatedMesh* CXMeshFileLoader::createMesh(io::IReadFile* file) {
   if (!file) return 0;
   AnimatedMesh = SceneManager->createSkinnedMesh();
-  if (load(file)) {
+  // A refused joint graph never reaches the engine's walks.
+  if (load(file) && jointWalkFits()) {
     AnimatedMesh->finalize();
   } else {
     AnimatedMesh->drop();
@@ -304,6 +353,12 @@ void CXMeshFileLoader::resetLoadState() {
   Cursor = 0;
   End = 0;
   TemplateMaterials.clear();
+  TemplateMaterialsNamed.clear();
+  JointIndex.clear();
+  LinkSearchVisits = 0;
+  JointGraphRefused = false;
+  Line = 0;
+  LineCountedTo = 0;
   delete[] Buffer;
   Buffer = 0;
   for (u32 i = 0; i < Meshes.size(); ++i) delete Meshes[i];
@@ -317,6 +372,7 @@ void CXMeshFileLoader::resetLoadState() {
 bool CXMeshFileLoader::load(io::IReadFile* file) {
   if (!readFileIntoMemory(file)) return false;
   parseFile();
+  if (JointGraphRefused) return false;
   for (u32 i = 0; i < Meshes.size(); ++i) buildMesh(*Meshes[i]);
   dropUnboundWeights();
   dropRepeatedKeys();
@@ -327,13 +383,13 @@ void CXMeshFileLoader::dropRepeatedKeys() {
   core::array<ISkinnedMesh::SJoint*>& joints = AnimatedMesh->getAllJoints();
   for (u32 j = 0; j < joints.size(); ++j) {
     // The engine's own comparisons: positions and scales within its rounding error, turns exactly.
-    dropRepeatedKeysIn(joints[j]->PositionKeys, [](const ISkinnedMesh::SPositionKey& a,
+    thinKeys(joints[j]->PositionKeys, [](const ISkinnedMesh::SPositionKey& a,
                                                        const ISkinnedMesh::SPositionKey& b) {
       return a.position == b.position;
     });
-    dropRepeatedKeysIn(joints[j]->ScaleKeys, [](const ISkinnedMesh::SScaleKey& a,
+    thinKeys(joints[j]->ScaleKeys, [](const ISkinnedMesh::SScaleKey& a,
                                                     const ISkinnedMesh::SScaleKey& b) { return a.scale == b.scale; });
-    dropRepeatedKeysIn(joints[j]->RotationKeys, [](const ISkinnedMesh::SRotationKey& a,
+    thinKeys(joints[j]->RotationKeys, [](const ISkinnedMesh::SRotationKey& a,
                                                        const ISkinnedMesh::SRotationKey& b) {
       return a.rotation == b.rotation;
     });
@@ -362,6 +418,7 @@ bool CXMeshFileLoader::parseDataObject() {
     TemplateMaterials.push_back(SXTemplateMaterial());
     SXTemplateMaterial& entry = TemplateMaterials.getLast();
     entry.Name = getNextToken().str();
+    TemplateMaterialsNamed[xNameKey(entry.Name)].push_back(TemplateMaterials.size() - 1);
     return parseDataObjectMaterial(entry.Material);
   }
   if (token == "}") {

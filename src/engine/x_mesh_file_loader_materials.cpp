@@ -28,7 +28,7 @@ void appendKeys(core::array<Key>& to, core::array<Key>& from) {
     to.swap(from);
     return;
   }
-  to.reallocate(to.size() + from.size());
+  reserveMore(to, from.size());
   for (u32 i = 0; i < from.size(); ++i) to.push_back(from[i]);
 }
 
@@ -174,10 +174,8 @@ bool CXMeshFileLoader::parseDataObjectAnimation() {
     return true;
   }
   ISkinnedMesh::SJoint* joint = findJoint(frameName, 0);
-  if (!joint) {
-    joint = AnimatedMesh->addJoint(0);
-    joint->Name = frameName;
-  }
+  if (!joint) joint = addNamedJoint(0, frameName, 0);
+  if (!joint) return false;
   appendKeys(joint->PositionKeys, keys.PositionKeys);
   appendKeys(joint->ScaleKeys, keys.ScaleKeys);
   appendKeys(joint->RotationKeys, keys.RotationKeys);

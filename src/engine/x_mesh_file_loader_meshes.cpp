@@ -3,7 +3,6 @@
 // texture coordinates and skin weights. Frames become joints at once; meshes are kept as SXMesh
 // records until the load builds them. Indices that name nothing are left unused, never followed.
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/x_mesh_file_loader.h"
@@ -28,18 +27,11 @@ bool floatsAt(const std::vector<u32>& words, u64 at, u32 count, f32* out) {
   return true;
 }
 
-// True when `target` is `from` or lies below it: linking would make a loop of joints.
-bool reachesJoint(ISkinnedMesh::SJoint* from, ISkinnedMesh::SJoint* target) {
-  std::vector<ISkinnedMesh::SJoint*> open(1, from);
-  std::unordered_set<ISkinnedMesh::SJoint*> seen;
-  while (!open.empty()) {
-    ISkinnedMesh::SJoint* joint = open.back();
-    open.pop_back();
-    if (joint == target) return true;
-    if (!seen.insert(joint).second) continue;
-    for (u32 i = 0; i < joint->Children.size(); ++i) open.push_back(joint->Children[i]);
-  }
-  return false;
+// Second texture coordinates past this many would belong to no vertex: each corner of a face
+// copies its vertex at most once. Blocks that repeat them stop there.
+inline u32 secondCoordsRoom(const SXMesh& mesh) {
+  const u64 most = (u64)mesh.Vertices.size() + mesh.Indices.size();
+  return (u32)core::min_<u64>(most - core::min_<u64>(most, mesh.SecondTexCoords.size()), 0xFFFFFFFFu);
 }
 
 // The vertex of face corner `corner` takes normal `normal`, when both exist.
@@ -65,17 +57,6 @@ inline bool readBinaryTriangle(const c8** at, u32* remaining, const c8* end, u32
 
 }  // namespace
 
-ISkinnedMesh::SJoint* CXMeshFileLoader::findJoint(const core::stringc& name, u32* index) {
-  core::array<ISkinnedMesh::SJoint*>& joints = AnimatedMesh->getAllJoints();
-  for (u32 i = 0; i < joints.size(); ++i) {
-    if (joints[i]->Name == name) {
-      if (index) *index = i;
-      return joints[i];
-    }
-  }
-  return 0;
-}
-
 bool CXMeshFileLoader::parseDataObjectFrame(ISkinnedMesh::SJoint* parent) {
   if (FrameDepth >= MaxFrameDepth) {
     warnWithLine("Frames nested too deeply in x file");
@@ -88,12 +69,9 @@ bool CXMeshFileLoader::parseDataObjectFrame(ISkinnedMesh::SJoint* parent) {
   }
   u32 index = 0;
   ISkinnedMesh::SJoint* joint = name.size() ? findJoint(name, &index) : 0;
-  if (joint && parent && !reachesJoint(joint, parent)) parent->Children.push_back(joint);
-  if (!joint) {
-    joint = AnimatedMesh->addJoint(parent);
-    joint->Name = name;
-    index = AnimatedMesh->getAllJoints().size() - 1;
-  }
+  if (joint && parent && linkJoint(joint, parent) < 0) return false;
+  if (!joint) joint = addNamedJoint(parent, name, &index);
+  if (!joint) return false;
 
   ++FrameDepth;
   bool result = false;
@@ -427,8 +405,7 @@ bool CXMeshFileLoader::parseDataObjectMeshMaterialList(SXMesh& mesh) {
     return false;
   }
   const u32 materialCount = readInt();
-  if ((u64)materialCount <= (u64)(End - Cursor))
-    mesh.Materials.reallocate(mesh.Materials.size() + materialCount);
+  if ((u64)materialCount <= (u64)(End - Cursor)) reserveMore(mesh.Materials, materialCount);
   const u32 indexCount = readInt();
   if (!countFitsData(indexCount, 1)) return false;
 
@@ -454,10 +431,12 @@ bool CXMeshFileLoader::parseDataObjectMeshMaterialList(SXMesh& mesh) {
       return false;
     }
     if (token == "{") {
-      const core::stringc name = getNextToken().str();
-      for (u32 i = 0; i < TemplateMaterials.size(); ++i) {
-        if (TemplateMaterials[i].Name == name && takeMaterialBudget())
+      const auto named = TemplateMaterialsNamed.find(xNameKey(getNextToken().str()));
+      if (named != TemplateMaterialsNamed.end()) {
+        for (const u32 i : named->second) {
+          if (!takeMaterialBudget()) return false;
           mesh.Materials.push_back(TemplateMaterials[i].Material);
+        }
       }
       getNextToken();  // the reference's closing brace
     } else if (token == "Material") {
@@ -503,18 +482,15 @@ bool CXMeshFileLoader::parseDataObjectSkinWeights(SXMesh& mesh) {
 
   u32 jointIndex = 0;
   ISkinnedMesh::SJoint* joint = findJoint(name, &jointIndex);
-  if (!joint) {
-    jointIndex = AnimatedMesh->getAllJoints().size();
-    joint = AnimatedMesh->addJoint(0);
-    joint->Name = name;
-  }
+  if (!joint) joint = addNamedJoint(0, name, &jointIndex);
+  if (!joint) return false;
 
   const u32 count = readInt();
   if (!countFitsData(count, 2)) return false;
   const u32 firstSlot = joint->Weights.size();
-  joint->Weights.reallocate(firstSlot + count);
-  mesh.WeightJoints.reallocate(mesh.WeightJoints.size() + count);
-  mesh.WeightSlots.reallocate(mesh.WeightSlots.size() + count);
+  reserveMore(joint->Weights, count);
+  reserveMore(mesh.WeightJoints, count);
+  reserveMore(mesh.WeightSlots, count);
   for (u32 i = 0; i < count; ++i) {
     mesh.WeightJoints.push_back(jointIndex);
     mesh.WeightSlots.push_back(joint->Weights.size());
@@ -571,7 +547,10 @@ bool CXMeshFileLoader::parseDataObjectDeclData(SXMesh& mesh) {
     return false;
   }
 
-  if (coords2Type == 1) mesh.SecondTexCoords.reallocate(mesh.SecondTexCoords.size() + mesh.Vertices.size());
+  // Nothing of a known type declared: no vertex takes anything.
+  if (normalType != 2 && coordsType != 1 && coords2Type != 1) return true;
+  u32 room = secondCoordsRoom(mesh);
+  if (coords2Type == 1) reserveMore(mesh.SecondTexCoords, core::min_(mesh.Vertices.size(), room));
   // Records past the end of the block leave their vertices as they were.
   for (u32 j = 0; j < mesh.Vertices.size(); ++j) {
     const u64 base = (u64)j * vertexSize;
@@ -581,8 +560,10 @@ bool CXMeshFileLoader::parseDataObjectDeclData(SXMesh& mesh) {
       mesh.Vertices[j].Normal.set(values[0], values[1], values[2]);
     if (coordsType == 1 && floatsAt(words, base + coordsOffset, 2, values))
       mesh.Vertices[j].TCoords.set(values[0], values[1]);
-    if (coords2Type == 1 && floatsAt(words, base + coords2Offset, 2, values))
+    if (coords2Type == 1 && room > 0 && floatsAt(words, base + coords2Offset, 2, values)) {
       mesh.SecondTexCoords.push_back(core::vector2df(values[0], values[1]));
+      --room;
+    }
   }
   return true;
 }
@@ -599,11 +580,12 @@ bool CXMeshFileLoader::parseDataObjectFVFData(SXMesh& mesh) {
   for (u32 i = 0; i < wordCount; ++i) words[i] = readInt();
 
   if (format & 0x102) {
-    mesh.SecondTexCoords.reallocate(mesh.SecondTexCoords.size() + mesh.Vertices.size());
+    const u32 reached = core::min_(mesh.Vertices.size(), secondCoordsRoom(mesh));
+    reserveMore(mesh.SecondTexCoords, reached);
     const u64 stride = (u64)((format >> 8) & 0xF) * 8;
     // A block shorter than the vertex list gives coordinates to the vertices it reaches.
     f32 values[2];
-    for (u32 j = 0; j < mesh.Vertices.size(); ++j) {
+    for (u32 j = 0; j < reached; ++j) {
       if (!floatsAt(words, (u64)j * stride, 2, values)) break;
       mesh.SecondTexCoords.push_back(core::vector2df(values[0], values[1]));
     }

@@ -103,7 +103,26 @@ void CXMeshFileLoader::warn(const c8* text, const c8* hint) {
   if (Logger) Logger->log(text, hint, ELL_WARNING);
 }
 
-void CXMeshFileLoader::lineMessage() { warn("Line", core::stringc(Line).c_str()); }
+// Line ends in [from, to) of data ending at `end`: "\n", "\r\n" and a lone "\r" count once each.
+static u32 lineEndsIn(const c8* from, const c8* to, const c8* end) {
+  u32 count = 0;
+  for (const c8* p = from; p < to; ++p) count += *p == '\n' || (*p == '\r' && (p + 1 >= end || p[1] != '\n'));
+  return count;
+}
+
+u32 CXMeshFileLoader::cursorLine() {
+  // A binary file has no lines: its messages all say line 1.
+  if (BinaryFormat || !Buffer) return Line;
+  const c8* at = Cursor < End ? Cursor : End;
+  if (at >= LineCountedTo)
+    Line += lineEndsIn(LineCountedTo, at, End);
+  else
+    Line -= lineEndsIn(at, LineCountedTo, End);
+  LineCountedTo = at;
+  return Line;
+}
+
+void CXMeshFileLoader::lineMessage() { warn("Line", core::stringc(cursorLine()).c_str()); }
 
 void CXMeshFileLoader::warnWithLine(const c8* text) {
   warn(text);
@@ -140,6 +159,7 @@ bool CXMeshFileLoader::readFileIntoMemory(io::IReadFile* file) {
   }
   Buffer[size] = 0;
   Line = 1;
+  LineCountedTo = Buffer;
   End = Buffer + size;
   if (std::strncmp(Buffer, "xof ", 4) != 0) {
     warn("Not an x file, wrong header.");
@@ -165,24 +185,21 @@ bool CXMeshFileLoader::readFileIntoMemory(io::IReadFile* file) {
   Cursor = Buffer + 16;
   if (!BinaryFormat) skipToEndOfLine();
   FilePath = FileSystem->getFileDir(file->getFileName()) + "/";
-  MaterialBudget = (u32)size;
+  // A material is a buffer of the mesh, some hundreds of bytes: references to materials of one
+  // name can multiply them, so one byte of the file makes one at most, and no load more than
+  // the engine's weights can number (16 bits).
+  MaterialBudget = (u32)core::min_<long>(size, 65536);
   return true;
 }
 
 void CXMeshFileLoader::skipToEndOfLine() {
   while (Cursor < End && *Cursor != '\n' && *Cursor != '\r') ++Cursor;
-  if (Cursor < End) {
-    ++Cursor;
-    ++Line;
-  }
+  if (Cursor < End) ++Cursor;
 }
 
 void CXMeshFileLoader::skipWhiteSpace() {
   for (;;) {
-    while (Cursor < End && isBlank(*Cursor)) {
-      if (*Cursor == '\n') ++Line;
-      ++Cursor;
-    }
+    while (Cursor < End && isBlank(*Cursor)) ++Cursor;
     if (Cursor >= End) return;
     const bool slashes = Cursor[0] == '/' && Cursor + 1 < End && Cursor[1] == '/';
     if (!slashes && Cursor[0] != '#') return;

@@ -1,9 +1,10 @@
 // x_numbers: the numbers of a text .x file, read in place and bounded by the end of the data.
 // Floats come out bit for bit as the engine's core::fast_atof_move makes them (its float
-// arithmetic, not a correctly rounded conversion, which differs in the last bit for about one
-// number in a hundred), so that meshes match the engine's own loader exactly. The common short
-// numbers are read in line; long digit runs and exponents out of line. Needs: the engine's
-// fast_atof table.
+// arithmetic, not a correctly rounded conversion), so that meshes match the engine's own loader
+// exactly. Measured on every number d.dddddd of either sign (2 x 10^7): all equal to the
+// engine's fast_atof; 5.73% (1 in 17.5) differ from strtof, each by exactly 1 ulp, 56% of
+// those below it and 44% above, the same for both signs. The common short numbers are read in
+// line; long digit runs and exponents out of line. Needs: the engine's fast_atof table.
 #pragma once
 
 #include <irrlicht/irrlicht.h>

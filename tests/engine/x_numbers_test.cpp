@@ -144,3 +144,27 @@ TEST(XNumberText, TheSearchPassesOverSeparatorsWordsAndComments) {
     EXPECT_EQ(size_t(volq::skipToXNumber(c.text.c_str(), c.text.c_str() + c.text.size()) - c.text.c_str()), c.at);
   }
 }
+
+// Every number d.dddddd, the form exporters mostly write, which the reader takes in one step:
+// each the engine's bit for bit, and as its header says against the correctly rounded strtof:
+// 573176 of the 10^7 differ, each by one unit in the last place.
+TEST(XNumberText, EveryNumberOfSixDecimalsIsTheEnginesAndWithinOneUlpOfStrtof) {
+  char text[32];
+  int notTheEngines = 0, differ = 0, byMore = 0;
+  for (int whole = 0; whole < 10; ++whole) {
+    for (int fraction = 0; fraction < 1000000; ++fraction) {
+      const int length = std::snprintf(text, sizeof text, "%d.%06d;,\n 1.250000;", whole, fraction);
+      float ours;
+      volq::readXFloat(text, text + length, &ours);
+      const float engine = irr::core::fast_atof(text);
+      const float rounded = std::strtof(text, nullptr);
+      notTheEngines += !sameBits(ours, engine);
+      if (sameBits(ours, rounded)) continue;
+      ++differ;
+      byMore += std::nextafter(rounded, ours) != ours;
+    }
+  }
+  EXPECT_EQ(notTheEngines, 0);
+  EXPECT_EQ(differ, 573176);
+  EXPECT_EQ(byMore, 0);
+}

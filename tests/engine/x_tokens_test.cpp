@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "x_test_support.h"
 #include "x_writer.h"
@@ -205,5 +207,64 @@ TEST(XTokens, CompareAsTheEnginesStringsDo) {
       EXPECT_EQ(token != literal, engines != literal);
       EXPECT_EQ(token.equalsIgnoreCase(literal), engines.equals_ignore_case(literal));
     }
+  }
+}
+
+// Every line counts toward a message's line, whatever passes over it: number lists, comments at
+// their ends, blank lines, "#" lines; with LF, CR LF or CR line ends; and a later message
+// counts on from an earlier one.
+TEST(XMessages, NameTheLineOfTheFault) {
+  const std::string keys =
+      "xof 0303txt 0032\n"
+      "Frame j {}\n"
+      "AnimationSet { Animation {\n"
+      "{ j }\n"
+      "AnimationKey { 2; 2;\n"
+      "0;3;1,0,0;, // line 6: the first key lacks its second semicolon\n"
+      "\n"
+      "# the second, two lines on\n"
+      "5;3;2,0,0;, ;\n"
+      "} } }\n";
+  const std::string face =
+      "xof 0303txt 0032\n"
+      "# note\n"
+      "\n"
+      "Frame a {\n"
+      " FrameTransformMatrix { 1,0,0,0, // rows\n"
+      " 0,1,0,0,\n"
+      " 0,0,1,0,\n"
+      " 0,0,0,1;; }\n"
+      " Mesh { 3;\n"
+      " 0;0;0;, 1;0;0;, 0;1;0;;\n"
+      " 1;\n"
+      " 2; 0,1;;\n"
+      "} }\n";
+  // The same text with other line ends.
+  const auto ended = [](const std::string& text, const std::string& end) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? end : std::string(1, c);
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::string image;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"keys, LF", keys, {"Line: 6", "Line: 9", "Line: 9"}},
+      {"keys, CR LF", ended(keys, "\r\n"), {"Line: 6", "Line: 9", "Line: 9"}},
+      {"face, LF", face, {"Line: 12"}},
+      {"face, CR", ended(face, "\r"), {"Line: 12"}},
+      {"face, CR LF", ended(face, "\r\n"), {"Line: 12"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    XLoaderHarness harness;
+    scene::ISkinnedMesh* mesh = harness.load(c.image);
+    ASSERT_NE(mesh, nullptr);
+    mesh->drop();
+    std::vector<std::string> lines;
+    for (const std::string& m : harness.logger->messages)
+      if (m.rfind("Line: ", 0) == 0) lines.push_back(m);
+    EXPECT_EQ(lines, c.lines);
   }
 }
