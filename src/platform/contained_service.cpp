@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 
 #include "platform/contained_protocol.h"
 #include "platform/contained_worker.h"
+#include "platform/message_output.h"
 
 // A sanitizer's allocator pads every block and keeps freed ones aside for a while: the same
 // work takes several times the memory under it.
@@ -50,7 +52,15 @@ const int kLostWorkersMax = 3;
 // Jobs handed over ahead of need and not yet taken; a survey waits while there are more.
 const int kAheadMax = 48;
 // What is kept of a task's printing on each stream.
-const uint64_t kPrintedMax = 1 << 20;
+const uint64_t kPrintedMax = 64 << 10;
+// How long the starter may take to answer a start order (a fork; the first waits for the
+// starter's warm-up), and how long it may stand stopped before it is taken for gone.
+const int kStarterAnswerMs = 5000;
+const int kStarterStoppedMs = 100;
+// Descriptors left to the program when the workers are counted, and those a worker takes
+// (its socket and pidfd, and the memory of a job handed over and of its answer).
+const int kDescriptorsKept = 24;
+const int kDescriptorsPerWorker = 4;
 // The largest file a survey's note may have read for its job: the largest any job reads.
 const uint64_t kNoteFileMax = 256ull << 20;
 // Answers remembered at most; beyond, they are all forgotten (and tried again when asked).
@@ -85,11 +95,23 @@ struct Worker {
   uint64_t deadlineMs = 0;
   uint64_t memoryLimit = 0;
   bool survey = false;
+  int starter = 0;  // the starter that made it
 };
 
-int control = -1;  // the socket to the starter
-pid_t starterPid = -1;
-bool broken;       // the starter could not be started or is gone
+// A starter is the program's child, never waited for: its process id stays its own, and it
+// holds no descriptor of the program's but its socket (descriptors may be few).
+struct Starter {
+  pid_t pid = -1;
+  int control = -1;  // the socket to it; -1 when it is gone or was never there
+};
+
+// The starter in use, and a spare forked beside it while the program is small, which takes
+// over when the first is stopped or gone: the program never forks once it is large and has
+// threads. With neither left the service is gone for good, and says so once.
+Starter starters[2];
+int inUse;
+bool serviceStarted;
+bool broken;  // no starter left
 uint64_t nextSequence = 1;
 std::unordered_map<uint64_t, Entry> entries;
 std::unordered_map<std::string, uint64_t> byKey;
@@ -103,10 +125,15 @@ int allowedWorkers = 1;
 
 void prefetchJob(const ContainedJob* job);
 
+// One for each processor the program may use, and no more than leave the program descriptors
+// of its own: each worker holds two, and each job a few while it is handed over and answered.
 int workersAllowed() {
   cpu_set_t set;
   CPU_ZERO(&set);
   int count = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  rlimit files;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+    count = std::min<int64_t>(count, ((int64_t)files.rlim_cur - kDescriptorsKept) / kDescriptorsPerWorker);
   return std::max(1, std::min(count, kWorkersMax));
 }
 
@@ -169,6 +196,8 @@ void finish(uint64_t sequence, ContainedOutcome outcome) {
   Entry& entry = found->second;
   entry.state = ENTRY_ANSWERED;
   entry.answer.outcome = outcome;
+  // Once the service is gone, it has said so: no word for each job it leaves out.
+  entry.answer.quiet = outcome == CONTAINED_NOT_STARTED && broken;
   if (outcome != CONTAINED_DONE) {
     entry.answer.reply.clear();
     if (entry.answer.dataFd >= 0) close(entry.answer.dataFd);
@@ -179,8 +208,9 @@ void finish(uint64_t sequence, ContainedOutcome outcome) {
 }
 
 // A worker that is gone: the job it ran gets `outcome`, the ones waiting behind it go back to
-// the head of the queue.
-void workerGone(size_t index, ContainedOutcome outcome) {
+// the head of the queue. With `starterLost` the worker went with its starter: nothing it held
+// was its own doing, and its jobs go back too.
+void releaseWorker(size_t index, ContainedOutcome outcome, bool starterLost) {
   Worker w = workers[index];
   workers.erase(workers.begin() + (long)index);
   close(w.channel);
@@ -189,11 +219,11 @@ void workerGone(size_t index, ContainedOutcome outcome) {
     const uint64_t sequence = w.orders[i - 1];
     auto found = entries.find(sequence);
     if (found == entries.end()) continue;
-    if (i == 1 && w.started) {
+    if (i == 1 && w.started && !starterLost) {
       finish(sequence, outcome);
     } else if (found->second.survey || found->second.dropped) {
       finish(sequence, CONTAINED_CRASHED);
-    } else if (i == 1 && !w.everStarted && ++found->second.lostWorkers >= kLostWorkersMax) {
+    } else if (i == 1 && !w.everStarted && !starterLost && ++found->second.lostWorkers >= kLostWorkersMax) {
       finish(sequence, CONTAINED_NOT_STARTED);  // no worker that works could be had for it
     } else {
       found->second.state = ENTRY_QUEUED;
@@ -202,42 +232,126 @@ void workerGone(size_t index, ContainedOutcome outcome) {
   }
 }
 
+void signalProcess(int pidfd, pid_t pid, int signal) {
+  // By its pidfd where there is one: its process id may be another's once it is gone.
+  if (pidfd >= 0) syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
+  else if (pid > 0) kill(pid, signal);
+}
+
+// Whether the starter has ended (its socket closed).
+bool starterEnded(const Starter& s) {
+  if (s.control < 0) return true;
+  pollfd look = {s.control, 0, 0};
+  return poll(&look, 1, 0) > 0 && (look.revents & (POLLHUP | POLLERR));
+}
+
+// Whether the starter stands stopped (by a signal or a tracer).
+bool starterStopped(const Starter& s) {
+  char path[64], text[256];
+  snprintf(path, sizeof path, "/proc/%d/stat", (int)s.pid);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  const char* state = strrchr(text, ')');  // the name may hold anything but ends at the last ')'
+  return state && state[1] == ' ' && (state[2] == 'T' || state[2] == 't');
+}
+
+// The starter `index` is stopped or gone: it is ended, its workers with it (their jobs go
+// back to the queue), and the spare takes over; with none left the service is gone, said once.
+void starterLost(int index) {
+  Starter& s = starters[index];
+  if (s.control < 0) return;
+  kill(s.pid, SIGKILL);
+  close(s.control);
+  s = Starter();
+  for (size_t i = workers.size(); i > 0; --i) {
+    if (workers[i - 1].starter != index) continue;
+    signalProcess(workers[i - 1].pidfd, workers[i - 1].pid, SIGKILL);
+    releaseWorker(i - 1, CONTAINED_NOT_STARTED, true);
+  }
+  if (index != inUse) return;
+  const int other = 1 - index;
+  if (starters[other].control >= 0) {
+    inUse = other;
+    return;
+  }
+  broken = true;
+  showMessageBox("The decoding service has stopped: the images, meshes, music and shaders not loaded yet are left out.");
+}
+
+// A worker that is gone, of itself or with its starter.
+void workerGone(size_t index, ContainedOutcome outcome) {
+  const int starter = workers[index].starter;
+  if (starterEnded(starters[starter])) starterLost(starter);
+  else releaseWorker(index, outcome, false);
+}
+
 void killWorker(size_t index, ContainedOutcome outcome) {
   const Worker& w = workers[index];
-  // By its pidfd where there is one: its process id may be another's once it is gone.
-  if (w.pidfd >= 0) syscall(SYS_pidfd_send_signal, w.pidfd, SIGKILL, nullptr, 0);
-  else kill(w.pid, SIGKILL);
+  signalProcess(w.pidfd, w.pid, SIGKILL);
   workerGone(index, outcome);
 }
 
-bool startWorker(bool survey) {
-  if (control < 0) return false;
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
-  StartOrder order = {CONTAINED_MAGIC, 0};
-  const bool sent = sendRecord(control, &order, sizeof order, pair[1], -1);
-  close(pair[1]);
-  StartReport report;
-  int pidfd = -1, extra = -1;
-  const int got = sent ? receiveRecord(control, &report, sizeof report, &pidfd, &extra, true) : 0;
-  if (extra >= 0) close(extra);
-  if (got != 1 || report.magic != CONTAINED_MAGIC || report.pid <= 0) {
-    if (got == 0) {
-      close(control);
-      control = -1;
-      broken = true;
+// Waits for the starter's answer to a start order, at most until its deadline; 1 with the
+// answer, 0 when the starter is gone or stopped, -1 when it could make no worker.
+int starterAnswer(const Starter& s, StartReport* report, int* pidfd) {
+  const uint64_t deadline = monotonicMs() + kStarterAnswerMs;
+  uint64_t stoppedSince = 0;
+  for (;;) {
+    pollfd look = {s.control, POLLIN, 0};
+    const int ready = poll(&look, 1, 20);
+    if (ready > 0) {
+      int extra = -1;
+      const int got = receiveRecord(s.control, report, sizeof *report, pidfd, &extra, false);
+      if (extra >= 0) close(extra);
+      if (got == -1) continue;
+      if (got == 1 && report->magic == CONTAINED_MAGIC) return report->pid > 0 ? 1 : -1;
+      if (*pidfd >= 0) close(*pidfd);
+      *pidfd = -1;
+      // Its answer could not be taken whole, descriptor and all: this program has none free.
+      if (got == -3) return -1;
+      return 0;
     }
-    if (pidfd >= 0) close(pidfd);
-    close(pair[0]);
-    return false;
+    const uint64_t now = monotonicMs();
+    if (now >= deadline) return 0;
+    if (!starterStopped(s)) stoppedSince = 0;
+    else if (stoppedSince == 0) stoppedSince = now;
+    else if (now - stoppedSince >= (uint64_t)kStarterStoppedMs) return 0;
   }
-  Worker w;
-  w.pid = report.pid;
-  w.pidfd = pidfd;
-  w.channel = pair[0];
-  w.survey = survey;
-  workers.push_back(w);
-  return true;
+}
+
+// A new worker from the starter in use (or the spare, when that one is stopped or gone).
+bool startWorker(bool survey) {
+  while (!broken) {
+    Starter& s = starters[inUse];
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    // The program never waits on a worker or the starter but in poll, with a deadline.
+    fcntl(pair[0], F_SETFL, O_NONBLOCK);
+    StartOrder order = {CONTAINED_MAGIC, 0};
+    const bool sent = sendRecord(s.control, &order, sizeof order, pair[1], -1);
+    close(pair[1]);
+    StartReport report;
+    int pidfd = -1;
+    const int got = sent ? starterAnswer(s, &report, &pidfd) : 0;
+    if (got == 1) {
+      Worker w;
+      w.pid = report.pid;
+      w.pidfd = pidfd;
+      w.channel = pair[0];
+      w.survey = survey;
+      w.starter = inUse;
+      workers.push_back(w);
+      return true;
+    }
+    close(pair[0]);
+    if (got < 0) return false;  // no process or descriptor now: the starter is well
+    starterLost(inUse);
+  }
+  return false;
 }
 
 bool readReports(size_t index);
@@ -372,6 +486,50 @@ void takeNote(int fd, uint64_t size, int surveyTask) {
   munmap(mapping, (size_t)size);
 }
 
+// The length of the UTF-8 character at `at` (of at most `size` bytes), 0 when there is none
+// or it is a control character (U+0080 to U+009F).
+size_t characterLength(const unsigned char* at, size_t size) {
+  const unsigned char lead = at[0];
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xbf;  // the bounds of the second byte
+  if (lead >= 0xc2 && lead <= 0xdf) length = 2, low = lead == 0xc2 ? 0xa0 : 0x80;
+  else if (lead >= 0xe0 && lead <= 0xef) length = 3, low = lead == 0xe0 ? 0xa0 : 0x80, high = lead == 0xed ? 0x9f : 0xbf;
+  else if (lead >= 0xf0 && lead <= 0xf4) length = 4, low = lead == 0xf0 ? 0x90 : 0x80, high = lead == 0xf4 ? 0x8f : 0xbf;
+  if (length == 0 || length > size || at[1] < low || at[1] > high) return 0;
+  for (size_t i = 2; i < length; ++i)
+    if (at[i] < 0x80 || at[i] > 0xbf) return 0;
+  return length;
+}
+
+// What a task printed, as text that a terminal shows as text: line ends, tabs and UTF-8 as
+// they are, NULs dropped (and the carriage return of a line end), any other control byte or
+// byte that is not UTF-8 shown as "\xNN"; at most kPrintedMax bytes of it, and a line saying
+// so when more was printed.
+std::string printableText(const char* from, uint64_t size) {
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(from);
+  const size_t scanned = (size_t)std::min<uint64_t>(size, 4 * kPrintedMax);
+  std::string text;
+  size_t i = 0;
+  while (i < scanned && text.size() < kPrintedMax) {
+    const unsigned char c = at[i];
+    const size_t length = c >= 0x80 ? characterLength(at + i, scanned - i) : 0;
+    if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7f)) {
+      text.push_back((char)c);
+    } else if (length > 0) {
+      text.append(from + i, length);
+      i += length;
+      continue;
+    } else if (c != 0 && !(c == '\r' && i + 1 < scanned && at[i + 1] == '\n')) {
+      char escaped[8];
+      snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      text += escaped;
+    }
+    ++i;
+  }
+  if (i < size) text += "\n(more of what the decoder printed is left out)\n";
+  return text;
+}
+
 // Takes the reply of an answer from its shared memory: false when it is not as announced.
 bool takeAnswer(Entry* entry, const WorkReport& report, int replyFd, int dataFd) {
   // A worker that a hostile file took over may announce anything: the three parts must add
@@ -386,8 +544,8 @@ bool takeAnswer(Entry* entry, const WorkReport& report, int replyFd, int dataFd)
     if (mapping == MAP_FAILED) return false;
     const char* at = static_cast<const char*>(mapping);
     entry->answer.reply.assign(at, (size_t)report.replyBytes);
-    entry->answer.printedOut.assign(at + report.replyBytes, (size_t)std::min(report.outBytes, kPrintedMax));
-    entry->answer.printedErr.assign(at + report.replyBytes + report.outBytes, (size_t)std::min(report.errBytes, kPrintedMax));
+    entry->answer.printedOut = printableText(at + report.replyBytes, report.outBytes);
+    entry->answer.printedErr = printableText(at + report.replyBytes + report.outBytes, report.errBytes);
     munmap(mapping, (size_t)total);
   }
   return true;
@@ -403,6 +561,11 @@ bool readReports(size_t index) {
     if (got == -1) return true;
     if (got == 0) {
       workerGone(index, CONTAINED_CRASHED);
+      return false;
+    }
+    if (got == -3) {
+      // What it sent could not be taken: the program has no descriptor free. Not the file's doing.
+      killWorker(index, CONTAINED_NOT_STARTED);
       return false;
     }
     const bool ours = got == 1 && report.magic == CONTAINED_MAGIC && !w.orders.empty() &&
@@ -480,6 +643,7 @@ bool readReports(size_t index) {
 void watchLimits() {
   const uint64_t now = monotonicMs();
   for (size_t i = workers.size(); i > 0; --i) {
+    if (i - 1 >= workers.size()) continue;  // taken away with their starter
     const Worker& w = workers[i - 1];
     if (w.orders.empty()) continue;
     uint64_t size, resident;
@@ -589,30 +753,45 @@ ContainedJob containedFileJob(int task, const void* header, size_t headerSize, c
   return job;
 }
 
-void startContainedService() {
-  if (control >= 0 || broken || insideContainedWorker()) return;
-  // What the program has not written yet must not be written again by the starter.
-  fflush(stdout);
-  fflush(stderr);
+namespace {
+
+// Forks a starter; its warm-up at once, or (`warmLater`, the spare) before its first worker.
+Starter forkStarter(bool warmLater) {
+  Starter s;
   int pair[2];
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
-    broken = true;
-    return;
-  }
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return s;
   const pid_t program = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
     close(pair[0]);
-    runContainedStarter(pair[1], program);
+    runContainedStarter(pair[1], program, warmLater);
   }
   close(pair[1]);
   if (pid < 0) {
     close(pair[0]);
-    broken = true;
-    return;
+    return s;
   }
-  control = pair[0];
-  starterPid = pid;
+  fcntl(pair[0], F_SETFL, O_NONBLOCK);
+  s.pid = pid;
+  s.control = pair[0];
+  return s;
+}
+
+}  // namespace
+
+void startContainedService() {
+  if (serviceStarted || insideContainedWorker()) return;
+  serviceStarted = true;
+  // What the program has not written yet must not be written again by the starters.
+  fflush(stdout);
+  fflush(stderr);
+  starters[0] = forkStarter(false);
+  // Where descriptors are so few that the program needs each, it has no spare.
+  rlimit files;
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= (rlim_t)kDescriptorsKept * 2)
+    starters[1] = forkStarter(true);
+  inUse = starters[0].control >= 0 ? 0 : 1;
+  broken = starters[inUse].control < 0;
   allowedWorkers = workersAllowed();
 }
 
@@ -711,7 +890,7 @@ bool startContainedSurvey(const ContainedJob* job) {
 
 void endContainedSurvey() {
   for (size_t i = workers.size(); i > 0; --i)
-    if (workers[i - 1].survey) killWorker(i - 1, CONTAINED_CRASHED);
+    if (i - 1 < workers.size() && workers[i - 1].survey) killWorker(i - 1, CONTAINED_CRASHED);
   std::vector<uint64_t> ahead;
   for (auto& e : entries)
     if (e.second.ahead) ahead.push_back(e.first);
@@ -732,6 +911,8 @@ void endContainedSurvey() {
   taken.clear();
 }
 
+bool containedServiceGone() { return broken; }
+
 const char* containedOutcomeText(ContainedOutcome outcome) {
   switch (outcome) {
     case CONTAINED_DONE: return "finished";
@@ -739,7 +920,7 @@ const char* containedOutcomeText(ContainedOutcome outcome) {
     case CONTAINED_TIMED_OUT: return "ran out of time";
     case CONTAINED_OUT_OF_MEMORY: return "ran out of memory";
     case CONTAINED_REPLY_TOO_LARGE: return "answered with more than it may";
-    case CONTAINED_NOT_STARTED: return "could not be started";
+    case CONTAINED_NOT_STARTED: return "could not be run by the decoding service";
     case CONTAINED_REFUSED: return "was not given the file";
   }
   return "failed";
@@ -753,7 +934,7 @@ ContainedAheadCounts containedAheadCounts() {
 
 int containedProcesses(int* pids, int size) {
   int count = 0;
-  if (starterPid > 0 && count < size) pids[count++] = starterPid;
+  if (!broken && count < size) pids[count++] = starters[inUse].pid;
   for (const Worker& w : workers)
     if (count < size) pids[count++] = w.pid;
   return count;

@@ -275,9 +275,23 @@ int keepOnly(int control) {
   return 3;
 }
 
+// Runs every task's warm-up, in the starter, so that every worker begins with what it prepares.
+bool warmUp() {
+  for (uint32_t i = 0; i < containedTaskCount(); ++i) {
+    const ContainedTaskEntry* entry = containedTaskAt(i);
+    if (!entry->warmUp) continue;
+    try {
+      entry->warmUp();
+    } catch (...) {
+    }
+  }
+  fflush(stdout);
+  return true;
+}
+
 }  // namespace
 
-[[noreturn]] void runContainedStarter(int control, pid_t program) {
+[[noreturn]] void runContainedStarter(int control, pid_t program, bool warmLater) {
   inside = true;
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != program) _exit(0);
@@ -290,15 +304,8 @@ int keepOnly(int control) {
   sigaction(SIGCHLD, &reap, nullptr);
   control = keepOnly(control);
   redirectStandardStreams(false);
-  for (uint32_t i = 0; i < containedTaskCount(); ++i) {
-    const ContainedTaskEntry* entry = containedTaskAt(i);
-    if (!entry->warmUp) continue;
-    try {
-      entry->warmUp();
-    } catch (...) {
-    }
-  }
-  fflush(stdout);
+  bool warm = false;
+  if (!warmLater) warm = warmUp();
   const pid_t self = getpid();
   for (;;) {
     StartOrder order;
@@ -310,6 +317,7 @@ int keepOnly(int control) {
       if (socket >= 0) close(socket);
       continue;
     }
+    if (!warm) warm = warmUp();
     const pid_t pid = fork();
     if (pid == 0) {
       close(control);
