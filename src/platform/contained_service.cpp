@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -49,8 +50,17 @@ const size_t kDepth = 2;
 // A job given to this many new workers that went before beginning anything is failed: workers
 // cannot be had.
 const int kLostWorkersMax = 3;
-// Jobs handed over ahead of need and not yet taken; a survey waits while there are more.
+// Jobs handed over ahead of need and not yet taken, and the bytes they hold (their files, each
+// once, and their answers); a survey waits while there are more, and an answer that would
+// hold more is dropped (the job runs again when it is asked for).
 const int kAheadMax = 48;
+const uint64_t kAheadBytesMax = 256ull << 20;
+// What one survey may make the program do: notes taken (repeats too), and bytes read for them
+// (the notes and the files they name). Beyond, the survey is ended: its work is only a hint.
+const uint64_t kSurveyNotesMax = 8192;
+const uint64_t kSurveyBytesMax = 1ull << 30;
+// Notes taken at a time before the program looks at its other workers again.
+const int kNotesAtATime = 32;
 // What is kept of a task's printing on each stream.
 const uint64_t kPrintedMax = 64 << 10;
 // How long the starter may take to answer a start order (a fork; the first waits for the
@@ -121,6 +131,11 @@ std::unordered_map<std::string, ContainedAnswer> remembered;
 std::unordered_set<size_t> taken;  // keys (hashed) whose answers were taken: notes of them are late
 int aheadCount;
 ContainedAheadCounts aheadCounts;
+uint64_t fileBytesRead;  // by the program for jobs, since it started
+// The survey's notes so far: how many, the bytes they had read, and each one's hash (a repeat
+// is dropped before anything is looked up).
+uint64_t surveyNotes, surveyBytes;
+std::unordered_set<size_t> surveyNoteHashes;
 int allowedWorkers = 1;
 
 void prefetchJob(const ContainedJob* job);
@@ -449,15 +464,48 @@ void dispatch() {
   }
 }
 
+// The bytes held for jobs handed over ahead and not taken: their files (a file shared by several
+// once) and their answers.
+uint64_t heldAhead() {
+  uint64_t bytes = 0;
+  std::vector<const FileIdentity*> counted;
+  for (const auto& e : entries) {
+    const Entry& entry = e.second;
+    if (!entry.ahead) continue;
+    bytes += entry.answer.reply.size() + entry.answer.dataBytes + entry.answer.printedOut.size() +
+             entry.answer.printedErr.size();
+    if (entry.file.fd < 0) continue;
+    bool seen = false;
+    for (const FileIdentity* identity : counted) seen = seen || sameFileIdentity(identity, &entry.file.identity);
+    if (!seen) {
+      counted.push_back(&entry.file.identity);
+      bytes += entry.file.size;
+    }
+  }
+  return bytes;
+}
+
+// Whether a survey's next note may be taken now: not while what is ahead is at its bounds.
+bool surveyMayGoOn() { return aheadCount < kAheadMax && heldAhead() < kAheadBytesMax; }
+
+// Whether the survey has made the program do all it may.
+bool surveySpent() { return surveyNotes >= kSurveyNotesMax || surveyBytes >= kSurveyBytesMax; }
+
 // Parses a note of the survey running `surveyTask` and hands its job over ahead of need. The
 // survey runs a user's scenes: a note may be anything, and no job of it reads more than the
 // largest file a job reads, nor runs a survey.
 void takeNote(int fd, uint64_t size, int surveyTask) {
+  ++surveyNotes;
   if (fd < 0 || !isSealedMemory(fd, size) || size == 0 || size > (64u << 20)) return;
+  surveyBytes += size;
   void* mapping = mmap(nullptr, (size_t)size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (mapping == MAP_FAILED) return;
   const char* at = static_cast<const char*>(mapping);
   const char* end = at + size;
+  if (!surveyNoteHashes.insert(std::hash<std::string_view>()(std::string_view(at, (size_t)size))).second) {
+    munmap(mapping, (size_t)size);
+    return;
+  }
   auto word = [&](uint64_t* value) {
     if ((size_t)(end - at) < sizeof *value) return false;
     memcpy(value, at, sizeof *value);
@@ -481,7 +529,9 @@ void takeNote(int fd, uint64_t size, int surveyTask) {
     job.filePath = path.empty() ? nullptr : path.c_str();
     job.fileMaxBytes = std::min(fileMax, kNoteFileMax);
     job.directory = directory;
+    const uint64_t before = fileBytesRead;
     prefetchJob(&job);
+    surveyBytes += fileBytesRead - before;
   }
   munmap(mapping, (size_t)size);
 }
@@ -526,7 +576,10 @@ std::string printableText(const char* from, uint64_t size) {
     }
     ++i;
   }
-  if (i < size) text += "\n(more of what the decoder printed is left out)\n";
+  if (i < size) {
+    if (!text.empty() && text.back() != '\n') text.push_back('\n');
+    text += "(the rest of what the decoder printed is left out)\n";
+  }
   return text;
 }
 
@@ -553,6 +606,7 @@ bool takeAnswer(Entry* entry, const WorkReport& report, int replyFd, int dataFd)
 
 // Reads what a worker reported; false when it was taken away.
 bool readReports(size_t index) {
+  int notesNow = 0;
   for (;;) {
     Worker& w = workers[index];
     WorkReport report;
@@ -580,7 +634,11 @@ bool readReports(size_t index) {
       takeNote(first, report.replyBytes, entries[report.sequence].task);
       if (first >= 0) close(first);
       if (second >= 0) close(second);
-      if (aheadCount >= kAheadMax) return true;
+      if (surveySpent()) {
+        killWorker(index, CONTAINED_CRASHED);
+        return false;
+      }
+      if (!surveyMayGoOn() || ++notesNow >= kNotesAtATime) return true;
       continue;
     }
     if (ours && report.kind == REPORT_STARTED && !w.started) {
@@ -625,6 +683,12 @@ bool readReports(size_t index) {
       w.started = false;
       if (!w.orders.empty()) startClock(&w, w.orders.front());
       finish(sequence, CONTAINED_DONE);
+      // Beyond what may be held ahead: dropped, and run again when it is asked for.
+      auto answered = entries.find(sequence);
+      if (answered != entries.end() && answered->second.ahead && heldAhead() > kAheadBytesMax) {
+        ++aheadCounts.dropped;
+        eraseEntry(sequence);
+      }
       if (w.survey) {
         killWorker(index, CONTAINED_DONE);  // done with: what it loaded goes with it
         return false;
@@ -659,7 +723,7 @@ void step(int waitMs) {
   std::vector<pollfd> watched;
   uint64_t now = monotonicMs();
   for (const Worker& w : workers) {
-    const bool listen = !w.survey || aheadCount < kAheadMax;
+    const bool listen = !w.survey || surveyMayGoOn();
     watched.push_back({w.channel, (short)(listen ? POLLIN : 0), 0});
     if (w.started) waitMs = std::min(waitMs, kWatchIntervalMs);
     if (!w.orders.empty()) {
@@ -679,6 +743,23 @@ void step(int waitMs) {
   watchLimits();
 }
 
+// The bytes of the file at `path` as another job holds them, when one holds that very version
+// of it (the same identity): shared, not read again. PLAIN_FILE_UNREADABLE when none does.
+PlainFileRead sharedFileBytes(const char* path, uint64_t maxBytes, FileBytes* bytes) {
+  *bytes = noFileBytes();
+  FileIdentity identity;
+  if (!fileIdentityAt(path, &identity)) return PLAIN_FILE_UNREADABLE;
+  for (const auto& e : entries) {
+    const FileBytes& held = e.second.file;
+    if (held.fd < 0 || !sameFileIdentity(&held.identity, &identity)) continue;
+    if (held.size > maxBytes) return PLAIN_FILE_TOO_LARGE;
+    *bytes = held;
+    bytes->fd = fcntl(held.fd, F_DUPFD_CLOEXEC, 0);
+    return bytes->fd >= 0 ? PLAIN_FILE_READ : PLAIN_FILE_UNREADABLE;
+  }
+  return PLAIN_FILE_UNREADABLE;
+}
+
 // An entry for `job`, its file read (and screened) now; 0 when there is nothing to hand over,
 // with the reason in `answer`.
 uint64_t newEntry(const ContainedJob* job, const std::string& directory, ContainedAnswer* answer) {
@@ -691,7 +772,12 @@ uint64_t newEntry(const ContainedJob* job, const std::string& directory, Contain
     entry.file = *job->ownBytes;
     entry.file.fd = fcntl(job->ownBytes->fd, F_DUPFD_CLOEXEC, 0);
   } else if (job->filePath) {
-    answer->fileRead = readFileBytes(filePathIn(directory, job->filePath).c_str(), job->fileMaxBytes, &entry.file);
+    const std::string path = filePathIn(directory, job->filePath);
+    answer->fileRead = sharedFileBytes(path.c_str(), job->fileMaxBytes, &entry.file);
+    if (answer->fileRead == PLAIN_FILE_UNREADABLE) {
+      answer->fileRead = readFileBytes(path.c_str(), job->fileMaxBytes, &entry.file);
+      if (answer->fileRead == PLAIN_FILE_READ) fileBytesRead += entry.file.size;
+    }
     if (answer->fileRead != PLAIN_FILE_READ) return 0;
     entry.key = keyOf(job->task, directory, job->filePath, &entry.file.identity, job->fileMaxBytes, job->request);
   } else {
@@ -898,17 +984,31 @@ void endContainedSurvey() {
     Entry& entry = entries[sequence];
     ++aheadCounts.dropped;
     if (entry.state == ENTRY_SENT) {
-      // On its way: dropped when it comes.
+      // On its way: dropped when it comes, or with its worker below.
       entry.dropped = true;
       entry.ahead = false;
       --aheadCount;
       if (!entry.key.empty()) byKey.erase(entry.key);
       entry.key.clear();
+      releaseFileBytes(&entry.file);
     } else {
       eraseEntry(sequence);
     }
   }
+  // A worker busy with jobs nobody takes any more is ended, and what it holds and what it
+  // answered with is let go now, not while the demo plays.
+  for (size_t i = workers.size(); i > 0; --i) {
+    if (i - 1 >= workers.size()) continue;
+    bool needed = false;
+    for (uint64_t sequence : workers[i - 1].orders) {
+      auto found = entries.find(sequence);
+      needed = needed || (found != entries.end() && !found->second.dropped);
+    }
+    if (!workers[i - 1].orders.empty() && !needed) killWorker(i - 1, CONTAINED_CRASHED);
+  }
   taken.clear();
+  surveyNotes = surveyBytes = 0;
+  surveyNoteHashes.clear();
 }
 
 bool containedServiceGone() { return broken; }

@@ -682,7 +682,7 @@ TEST(ContainedService, WhatATaskPrintsComesOutAsPrintableText) {
             "\\x1b]0;title\\x07\\x1b[2J\\x1b[31mred\\x1b[0m caf\xc3\xa9 \xe2\x9c\x93 \\xc2\\x9b\\xff\\xc3\n\ttab\\x7f\\x08\n");
   const ContainedAnswer zeros = run(printHostileTask, "zeros");
   EXPECT_EQ(zeros.reply, "printed");
-  EXPECT_EQ(zeros.printedErr, "\n(more of what the decoder printed is left out)\n");
+  EXPECT_EQ(zeros.printedErr, "(the rest of what the decoder printed is left out)\n");
 }
 
 // Makes the workers go (each crash takes one, and none is made while there are others), so
