@@ -4,10 +4,11 @@
 # --media adds what examples/sample/make-media.sh needs (the MP3 encoder lame).
 set -euo pipefail
 
-# The program: building it, playing the sample on a virtual X server, packaging (gcab).
+# The program: building it, playing the sample on a virtual X server, packaging (gcab), confining
+# its decoders (libseccomp).
 packages=(cmake ninja-build g++ pkg-config libirrlicht-dev libsdl2-mixer-dev gcab libmspack-dev
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev libxrandr-dev libgl-dev
-  libx11-dev xvfb xauth libgl1-mesa-dri)
+  libx11-dev xvfb xauth libgl1-mesa-dri libseccomp-dev)
 for option in "$@"; do
   case "$option" in
     # Test and benchmark libraries, the ini reader's reference, real media, real X key events,

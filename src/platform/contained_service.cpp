@@ -25,6 +25,7 @@
 #include "platform/contained_protocol.h"
 #include "platform/contained_worker.h"
 #include "platform/message_output.h"
+#include "platform/worker_confinement.h"
 
 // A sanitizer's allocator pads every block and keeps freed ones aside for a while: the same
 // work takes several times the memory under it.
@@ -878,6 +879,7 @@ void startContainedService() {
     starters[1] = forkStarter(true);
   inUse = starters[0].control >= 0 ? 0 : 1;
   broken = starters[inUse].control < 0;
+  if (!broken) guardProgramFromWorkers();
   allowedWorkers = workersAllowed();
 }
 

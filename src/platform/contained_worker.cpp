@@ -17,6 +17,7 @@
 
 #include "platform/contained_protocol.h"
 #include "platform/file_bytes.h"
+#include "platform/worker_confinement.h"
 
 // A sanitizer's reports of a task's failure are the outcome's to tell: written nowhere, and
 // the worker ends as a crash, not through a fuzzer's handler, which would take it for a
@@ -248,6 +249,7 @@ void runOrder(const WorkOrder& order, int requestFd, int fileFd) {
   std::set_new_handler(leaveOutOfMemory);
   quietSanitizer();
   redirectStandardStreams(true);
+  confineContainedWorker();
   uint64_t size = 0, base = 0;
   processMemory(getpid(), &size, &base);
   for (;;) {
@@ -275,8 +277,9 @@ int keepOnly(int control) {
   return 3;
 }
 
-// Runs every task's warm-up, in the starter, so that every worker begins with what it prepares.
-bool warmUp() {
+// Runs every task's warm-up, in the starter, so that every worker begins with what it
+// prepares, and confines the starter then.
+bool prepareStarter() {
   for (uint32_t i = 0; i < containedTaskCount(); ++i) {
     const ContainedTaskEntry* entry = containedTaskAt(i);
     if (!entry->warmUp) continue;
@@ -286,6 +289,7 @@ bool warmUp() {
     }
   }
   fflush(stdout);
+  confineContainedStarter();
   return true;
 }
 
@@ -295,8 +299,9 @@ bool warmUp() {
   inside = true;
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != program) _exit(0);
-  // Signals from the terminal are the program's to take.
-  setpgid(0, 0);
+  // Signals from the terminal are the program's to take, and no terminal is the starter's or
+  // its workers'.
+  setsid();
   plainSignals();
   struct sigaction reap;
   memset(&reap, 0, sizeof reap);
@@ -304,8 +309,8 @@ bool warmUp() {
   sigaction(SIGCHLD, &reap, nullptr);
   control = keepOnly(control);
   redirectStandardStreams(false);
-  bool warm = false;
-  if (!warmLater) warm = warmUp();
+  bool ready = false;
+  if (!warmLater) ready = prepareStarter();
   const pid_t self = getpid();
   for (;;) {
     StartOrder order;
@@ -317,7 +322,7 @@ bool warmUp() {
       if (socket >= 0) close(socket);
       continue;
     }
-    if (!warm) warm = warmUp();
+    if (!ready) ready = prepareStarter();
     const pid_t pid = fork();
     if (pid == 0) {
       close(control);

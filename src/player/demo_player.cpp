@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/engine_singletons.h"
 #include "screen/engine_start.h"
@@ -16,6 +17,7 @@
 #include "player/demo_warmup.h"
 #include "player/music.h"
 #include "runtime/scene_slots.h"
+#include "shader_translation/shader_compile.h"
 #include "scene/scene_handle.h"
 #include "platform/current_directory.h"
 
@@ -83,6 +85,8 @@ int prepareDemo(DemoScript* script, const char* path) {
   prefetchDemoMusic(script);  // decoding while the loading picture comes up
   showLoadingImage();
   snprintf(baseDirectory, sizeof baseDirectory, "%s", currentDirectory());
+  std::string shaderFolder = script->shadersdirectory[0] ? std::string(baseDirectory) + "/" + script->shadersdirectory : "";
+  setDemoShaderFolder(shaderFolder.c_str());
   if (loadDemoMusic(script) != 0) return -1;
   enterBaseDirectory(baseDirectory);
   if (loadDemoScenes(script, baseDirectory) != 0) return -1;

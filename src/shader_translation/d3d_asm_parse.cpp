@@ -239,8 +239,9 @@ int readNumber(const std::string& text, size_t* pos) {
   return *pos == start ? -1 : value;
 }
 
-// The bracket of a relative constant: "a0.x + 5", "5 + a0.x", "a0.x - 2" or "a0.x".
-int readRelative(ParseState* state, int line, const std::string& inner, AsmOperand* op) {
+// The bracket of a constant: "a0.x + 5", "5 + a0.x", "a0.x - 2" or "a0.x" address relatively;
+// after a bare "c", a number alone ("c[2]", the Direct3D 8 spelling) is the register c2.
+int readRelative(ParseState* state, int line, const std::string& inner, int bareRegister, AsmOperand* op) {
   std::string text;
   for (char ch : inner)
     if (!isspace(static_cast<unsigned char>(ch))) text += ch;
@@ -264,6 +265,10 @@ int readRelative(ParseState* state, int line, const std::string& inner, AsmOpera
       offset += sign * value;
     }
     sign = 1;
+  }
+  if (pos == text.size() && !haveAddress && bareRegister && !text.empty()) {
+    op->index = offset;
+    return 0;
   }
   if (pos != text.size() || !haveAddress) {
     asmError(state->errors, line, "cannot read the relative address \"[%s]\"", inner.c_str());
@@ -312,6 +317,7 @@ int readOperand(ParseState* state, int line, const std::string& written, AsmOper
   }
   op->file = reg->file;
   pos += strlen(reg->name);
+  int bareRegister = 0;  // "c" without its number: a bracket may give it
   if (reg->numbered) {
     int value = readNumber(text, &pos);
     if (value < 0 && !(reg->file == kRegConst && pos < text.size() && text[pos] == '[')) {
@@ -319,6 +325,7 @@ int readOperand(ParseState* state, int line, const std::string& written, AsmOper
       return -1;
     }
     op->index = value < 0 ? 0 : value;
+    bareRegister = value < 0;
   }
   while (pos < text.size()) {
     if (text[pos] == '[') {
@@ -332,7 +339,8 @@ int readOperand(ParseState* state, int line, const std::string& written, AsmOper
                  trim(written).c_str());
         return -1;
       }
-      if (readRelative(state, line, text.substr(pos + 1, close - pos - 1), op) != 0) return -1;
+      if (readRelative(state, line, text.substr(pos + 1, close - pos - 1), bareRegister, op) != 0) return -1;
+      bareRegister = 0;
       pos = close + 1;
     } else if (text[pos] == '_') {
       size_t end = pos + 1;

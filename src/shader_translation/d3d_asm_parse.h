@@ -1,7 +1,8 @@
 // d3d_asm_parse: reads Direct3D 9 shader assembly text into instruction records.
 // Knows the models vs_1_1, vs_2_0, ps_1_1 to ps_1_4 and ps_2_0: their instructions, registers,
-// modifiers, swizzles and write masks. Comments (";", "//", "/* */") are skipped. Everything is
-// checked against the model; each fault becomes one "line N: ..." text in the error list.
+// modifiers, swizzles and write masks; a constant may be written c[n], as Direct3D 8 wrote it.
+// Comments (";", "//", "/* */") are skipped. Everything is checked against the model; each fault
+// becomes one "line N: ..." text in the error list.
 #pragma once
 
 #include <cstddef>

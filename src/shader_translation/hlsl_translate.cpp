@@ -19,6 +19,7 @@
 #include "platform/contained_service.h"
 #include "platform/file_lookup.h"
 #include "shader_translation/hlsl_compiler_reply.h"
+#include "shader_translation/hlsl_rewrite.h"
 
 namespace {
 
@@ -127,7 +128,8 @@ class FileIncluder : public glslang::TShader::Includer {
       return new IncludeResult(std::string(), text->data(), text->size(), text);
     }
     size_t skip = byteOrderMarkLength(text->data(), text->size());
-    return new IncludeResult(resolved, text->data() + skip, text->size() - skip, text);
+    *text = rewriteHlslForGlslang(text->substr(skip));
+    return new IncludeResult(resolved, text->data(), text->size(), text);
   }
 };
 
@@ -152,8 +154,9 @@ int compileToSpirv(const HlslStageSource* source, EShLanguage stage, std::vector
     return -1;
   }
   size_t skip = byteOrderMarkLength(source->text, source->length);
-  const char* text = source->text + skip;
-  int length = (int)(source->length - skip);
+  std::string rewritten = rewriteHlslForGlslang(std::string(source->text + skip, source->length - skip));
+  const char* text = rewritten.data();
+  int length = (int)rewritten.size();
   std::string fileName = fileNameOf(source);
   const char* name = fileName.c_str();
   const char* entry = source->entry ? source->entry : "main";
@@ -445,10 +448,23 @@ int splitMatrices(const std::vector<HlslSplitMatrix>& split, std::string* glsl) 
   return 0;
 }
 
+// A float used as an array index becomes an unsigned integer in glslang's program, which GLSL
+// 1.20 lacks; Direct3D 9 truncated it toward zero, as a conversion to a signed integer does.
+void indexFloatsAsSigned(std::vector<uint32_t>* spirv) {
+  const uint32_t kConvertFToU = 109, kConvertFToS = 110;
+  for (size_t at = 5; at < spirv->size();) {
+    uint32_t words = (*spirv)[at] >> 16;
+    if (words == 0) return;
+    if (((*spirv)[at] & 0xFFFF) == kConvertFToU) (*spirv)[at] = (words << 16) | kConvertFToS;
+    at += words;
+  }
+}
+
 // SPIR-V to GLSL 1.20 text with the interface the wrapper needs.
 int crossCompile(std::vector<uint32_t> spirv, HlslCompiledStage* result, ChildStage* child, const char* fileName,
                  std::string* errors) {
   using namespace spirv_cross;
+  indexFloatsAsSigned(&spirv);
   Parser parser(std::move(spirv));
   parser.parse();
   ParsedIR ir = std::move(parser.get_parsed_ir());

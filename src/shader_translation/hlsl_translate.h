@@ -15,13 +15,16 @@
 // - VPOS counts whole pixels from the top, as on Direct3D 9;
 // - samplers are given the texture stage of their register, or the next free one in
 //   declaration order (the caller sets them, see `samplers`).
+// The source and its #include files are first rewritten where glslang reads Direct3D 9 HLSL
+// otherwise than the Direct3D 9 compiler did (hlsl_rewrite); a float used as an array index is
+// truncated, as there.
 // #include files are looked up beside the including file, names made on Windows included;
 // they and the shader files must be plain files of at most SHADER_SOURCE_MAX_BYTES.
 // glslang and SPIRV-Cross run in a worker of the contained service with a time and a memory
 // limit (glslang dereferences null on some malformed HLSL), in the current directory: a
 // crash, hang or runaway allocation there is a failed translation that names the file, and the
 // same programs are not compiled again in the run. The wrapper is written here, in the program.
-// Needs: glslang (with ENABLE_HLSL), SPIRV-Tools, SPIRV-Cross, hlsl_constant_record,
+// Needs: glslang (with ENABLE_HLSL), SPIRV-Tools, SPIRV-Cross, hlsl_constant_record, hlsl_rewrite,
 // hlsl_compiler_reply, platform/contained_service and platform/file_lookup; nothing of the
 // engine.
 #pragma once

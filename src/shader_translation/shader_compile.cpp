@@ -5,6 +5,7 @@
 
 #include "common/messages.h"
 #include "platform/file_lookup.h"
+#include "shader_translation/d3d_asm_preprocess.h"
 #include "shader_translation/d3d_asm_translate.h"
 #include "shader_translation/hlsl_constants.h"
 #include "shader_translation/hlsl_translate.h"
@@ -157,17 +158,35 @@ s32 addHlslShaderMaterial(video::IGPUProgrammingServices* gpu, const char* vsFil
   return material;
 }
 
-// Reads and translates one assembly file into `arb`; a missing name leaves `arb` empty.
+static std::string demoShaderFolder;
+
+void setDemoShaderFolder(const char* folder) { demoShaderFolder = folder ? folder : ""; }
+
+// Reads, preprocesses and translates one assembly file into `arb`; a missing name leaves `arb`
+// empty.
 static int translateFile(const char* path, int isPixelShader, std::string* arb) {
   if (!named(path)) return 0;
   std::string text, errors;
   if (readShaderFile(path, &text) != 0) return -1;
-  if (translateD3DAssembly(text.data(), text.size(), isPixelShader, arb, &errors) != 0) {
+  char resolved[4096];
+  resolveDataPath(path, resolved, sizeof resolved);
+  std::string folder = resolved;
+  size_t slash = folder.find_last_of('/');
+  folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+  std::vector<std::string> folders = {folder};
+  if (!demoShaderFolder.empty()) folders.push_back(demoShaderFolder);
+  AsmPreprocessed source;
+  int result = preprocessD3DAssembly(text.data(), text.size(), resolved, folders, &source, &errors);
+  if (result == 0 &&
+      translateD3DAssembly(source.text.data(), source.text.size(), isPixelShader, arb, &errors) != 0) {
+    errors = asmMessagesAtSource(errors, source);
+    result = -1;
+  }
+  if (result != 0) {
     debugPrintf("%s:", path);
     printShaderDiagnostics(errors);
-    return -1;
   }
-  return 0;
+  return result;
 }
 
 s32 addAsmShaderMaterial(video::IGPUProgrammingServices* gpu, const char* vsFile, const char* psFile,

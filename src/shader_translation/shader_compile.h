@@ -7,7 +7,7 @@
 // filled as on Direct3D 9; a name that program does not read is reported once.
 // A failing translation prints its diagnostics and gives -1, as the engine does for a
 // program that does not compile.
-// Needs: hlsl_translate, hlsl_constants, d3d_asm_translate, platform/file_lookup, common/messages,
+// Needs: hlsl_translate, hlsl_constants, d3d_asm_preprocess, d3d_asm_translate, platform/file_lookup, common/messages,
 // the engine.
 #pragma once
 
@@ -32,9 +32,13 @@ irr::s32 addHlslShaderMaterial(irr::video::IGPUProgrammingServices* gpu, const c
                                irr::video::IShaderConstantSetCallBack* callback,
                                irr::video::E_MATERIAL_TYPE baseMaterial, irr::s32 userData);
 
+// The demo's shader folder, where assembly #include files are looked for after the including
+// file's folder and the shader file's; empty for none.
+void setDemoShaderFolder(const char* folder);
+
 // A shader-assembly material from a .vsh and a .psh file (an empty or null name leaves that
-// stage out). Constant register n of the assembly is program parameter n. Returns the new
-// material type, or -1.
+// stage out), each run through the C preprocessor first. Constant register n of the assembly
+// is program parameter n. Returns the new material type, or -1.
 irr::s32 addAsmShaderMaterial(irr::video::IGPUProgrammingServices* gpu, const char* vsFile, const char* psFile,
                               irr::video::IShaderConstantSetCallBack* callback,
                               irr::video::E_MATERIAL_TYPE baseMaterial, irr::s32 userData);

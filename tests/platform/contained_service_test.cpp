@@ -28,10 +28,15 @@
 #include "platform/audio_track.h"
 #include "platform/contained_protocol.h"
 #include "platform/contained_service.h"
+#include "platform/worker_confinement.h"
 #include "support/test_paths.h"
 #include "wav_writer.h"
 
 namespace {
+
+// Tasks here stand for workers a hostile file took over, which fork and write marker files: a
+// confined worker may do neither (the confinement's own tests run the program).
+const bool unconfined = (leaveContainedWorkersUnconfined(), true);
 
 const ContainmentLimits kLimits = {3000, 64u << 20, 1u << 20};
 const ContainmentLimits kShortLimits = {300, 64u << 20, 1u << 20};

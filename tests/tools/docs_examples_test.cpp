@@ -93,7 +93,8 @@ TEST(DocsExamples, TheExamplesTheReferencePromisesAreThere) {
   std::map<std::string, FencedBlock> files = exampleFiles();
   for (const char* name : {"scenes/cube.layer1.x", "scenes/first.desc", "scenes/first.lws.ini", "scenes/spin.desc",
                            "shaders/glow.hlsl", "mydemo.demo.ini", "volq-setup.ini", "scenes/tile.layer1.x",
-                           "scenes/tile.desc", "scenes/valley.desc", "valley.demo.ini"})
+                           "scenes/tile.desc", "scenes/valley.desc", "valley.demo.ini", "scenes/tinted.vsh",
+                           "scenes/tinted.psh", "scenes/tinted.desc"})
     EXPECT_EQ(files.count(name), 1u) << name;
 }
 
@@ -315,6 +316,29 @@ TEST_F(DocsExamplesWindow, TheTexturedMeshShowsItsPictureUpright) {
   FrameImage frame = view("scenes/tile.volq", 0);
   EXPECT_EQ(messageBoxCount(), 0) << lastMessageBoxText();
   expectUprightChecker(frame, 48, 93, 101);
+  closeSceneView();
+}
+
+// The assembly pair of shaders.md on the textured square: the checker picture where the tile
+// shows it, each colour times the pixel program's Tint (1, 0.5, 0.25).
+TEST_F(DocsExamplesWindow, TheAssemblyPairDrawsThePictureTinted) {
+  FrameImage frame = view("scenes/tinted.volq", 0);
+  EXPECT_EQ(messageBoxCount(), 0) << lastMessageBoxText();
+  const ObjectRecord* tile = getObject(1);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_EQ(tile->numSurfaces, 1);
+  ASSERT_NE(tile->surfaces[0].shader, nullptr);
+  EXPECT_GE(tile->surfaces[0].shader->gpuMaterial, 0);
+  const int cx = kWidth / 2, cy = kHeight / 2;
+  const struct {
+    int dx, dy;
+    const int* shade;
+  } quarters[] = {{-1, -1, kLight}, {1, -1, kDark}, {-1, 1, kDark}, {1, 1, kLight}};
+  for (const auto& q : quarters) {
+    uint32_t c = framePixel(&frame, cx + q.dx * 48, cy + q.dy * 48);
+    EXPECT_TRUE(closeTo(c, q.shade[0], q.shade[1] / 2, q.shade[2] / 4, 8)) << q.dx << "," << q.dy << ": " << std::hex << c;
+  }
+  EXPECT_EQ(rgb(framePixel(&frame, cx + 101, cy)), 0x193366u);
   closeSceneView();
 }
 
