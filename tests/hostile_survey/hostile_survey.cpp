@@ -34,17 +34,19 @@ SendFunction realSend() {
   return next;
 }
 
-// Read as the program starts: a worker's environment is made small before its first job.
-std::string modeSet, fileSet;
+// Read as the program starts (a worker's environment is made small before its first job), into
+// plain memory that no constructor of the library's own clears afterwards.
+const char* modeSet = "";
+const char* fileSet = "";
 long copiesSet = 5000;
 
 __attribute__((constructor)) void readEnvironment() {
-  if (const char* text = getenv("HOSTILE_SURVEY")) modeSet = text;
-  if (const char* text = getenv("HOSTILE_SURVEY_FILE")) fileSet = text;
+  if (const char* text = getenv("HOSTILE_SURVEY")) modeSet = strdup(text);
+  if (const char* text = getenv("HOSTILE_SURVEY_FILE")) fileSet = strdup(text);
   if (const char* text = getenv("HOSTILE_SURVEY_COPIES")) copiesSet = strtol(text, nullptr, 10);
 }
 
-const std::string& mode() { return modeSet; }
+std::string mode() { return modeSet; }
 
 long copies() { return copiesSet; }
 
@@ -165,7 +167,7 @@ void actOnNote(int socket, const WorkReport& report, int fd, int flags) {
       if (!sendReport(socket, report, fd, flags)) return;
     sendVariants(socket, report, note, count, flags);
   } else if (mode() == "large") {
-    if (fileSet.empty()) return;
+    if (!fileSet[0]) return;
     note.path = fileSet;
     note.fileMax = ~0ull;
     sendVariants(socket, report, note, count, flags);
