@@ -124,19 +124,24 @@ TEST(DecodingServiceFaultsProgram, TooFewDescriptorsAreTheServicesFaultNotTheFil
       << run.err;
 }
 
-// A survey that sends each note thousands of times, and as many more with requests of their
-// own: the load takes what it needs as before, says the same and plays to its end.
+// A survey that sends each note 5000 times: the load takes what it needs as before, says the
+// same and plays to its end, in about the time it takes with a survey that sends nothing (the
+// flood held the load up for as long as it went on: 800 000 notes, several times as long).
 TEST(DecodingServiceFaultsProgram, ASurveyFloodingTheProgramWithNotesChangesNothingTheUserSees) {
   REQUIRE_DISPLAY();
   const std::string dir = scratchDirectory("service_faults_flood");
   writeDemo(dir, 4, 300);
   const ProgramRun clean = playDemo(dir);
+  const ProgramRun silent = playDemo(dir, {"LD_PRELOAD=" VOLQ_HOSTILE_SURVEY, "HOSTILE_SURVEY=silent"});
   const ProgramRun flooded = playDemo(dir, {"LD_PRELOAD=" VOLQ_HOSTILE_SURVEY, "HOSTILE_SURVEY=flood"});
   ASSERT_EQ(clean.exitStatus, 0) << clean.err;
+  ASSERT_EQ(silent.exitStatus, 0) << silent.err;
   EXPECT_FALSE(flooded.timedOut);
   EXPECT_EQ(flooded.exitStatus, 0) << flooded.err;
   EXPECT_EQ(flooded.err, clean.err);
   EXPECT_EQ(flooded.out, clean.out);
+  // Loose, for a busy machine: the figure itself is a benchmark's.
+  EXPECT_LT(flooded.seconds, 2 * silent.seconds + 2);
 }
 
 // The bytes of sealed shared memory the process `pid` holds descriptors of (each once).

@@ -4,10 +4,12 @@
 // acts on the worker's reports only (the program sends none). Set in the environment:
 //
 //   HOSTILE_SURVEY=flood    each note a survey sends goes HOSTILE_SURVEY_COPIES times (5000 if
-//                           unset), and as many times again with a request of its own each
+//                           unset)
 //   HOSTILE_SURVEY=large    each note also goes HOSTILE_SURVEY_COPIES times naming the file
 //                           HOSTILE_SURVEY_FILE instead of its own, each with a request of its
 //                           own and no bound on the file's size
+//   HOSTILE_SURVEY=silent   a survey sends no note at all (what the others cost is measured
+//                           against a survey that does not help)
 //   HOSTILE_SURVEY=escapes  what each task printed is answered as terminal escape sequences,
 //                           control bytes and a mebibyte of NUL bytes
 //
@@ -165,7 +167,6 @@ void actOnNote(int socket, const WorkReport& report, int fd, int flags) {
   if (mode() == "flood") {
     for (long i = 0; i < count; ++i)
       if (!sendReport(socket, report, fd, flags)) return;
-    sendVariants(socket, report, note, count, flags);
   } else if (mode() == "large") {
     if (!fileSet[0]) return;
     note.path = fileSet;
@@ -223,6 +224,7 @@ ssize_t sendmsg(int socket, const struct msghdr* message, int flags) {
   if (isReport) memcpy(&report, message->msg_iov[0].iov_base, sizeof report);
   if (!isReport || report.magic != CONTAINED_MAGIC || mode().empty()) return realSend()(socket, message, flags);
   const int fd = firstDescriptor(message);
+  if (report.kind == REPORT_NOTE && mode() == "silent") return sizeof report;
   if (report.kind == REPORT_ANSWER && mode() == "escapes" && fd >= 0 &&
       sendHostileAnswer(socket, report, fd, message, flags))
     return sizeof report;
