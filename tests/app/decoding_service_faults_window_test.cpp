@@ -126,11 +126,11 @@ TEST(DecodingServiceFaultsProgram, TooFewDescriptorsAreTheServicesFaultNotTheFil
 
 // A survey that sends each note 5000 times: the load takes what it needs as before, says the
 // same and plays to its end, in about the time it takes with a survey that sends nothing (the
-// flood held the load up for as long as it went on: 800 000 notes, several times as long).
+// flood held the load up for as long as it went on: 2.4 million notes, several times as long).
 TEST(DecodingServiceFaultsProgram, ASurveyFloodingTheProgramWithNotesChangesNothingTheUserSees) {
   REQUIRE_DISPLAY();
   const std::string dir = scratchDirectory("service_faults_flood");
-  writeDemo(dir, 4, 300);
+  writeDemo(dir, 12, 150);
   const ProgramRun clean = playDemo(dir);
   const ProgramRun silent = playDemo(dir, {"LD_PRELOAD=" VOLQ_HOSTILE_SURVEY, "HOSTILE_SURVEY=silent"});
   const ProgramRun flooded = playDemo(dir, {"LD_PRELOAD=" VOLQ_HOSTILE_SURVEY, "HOSTILE_SURVEY=flood"});
