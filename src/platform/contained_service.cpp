@@ -318,18 +318,16 @@ int starterAnswer(const Starter& s, StartReport* report, int* pidfd) {
   uint64_t stoppedSince = 0;
   for (;;) {
     pollfd look = {s.control, POLLIN, 0};
-    const int ready = poll(&look, 1, 20);
-    if (ready > 0) {
+    if (poll(&look, 1, 20) > 0) {
       int extra = -1;
       const int got = receiveRecord(s.control, report, sizeof *report, pidfd, &extra, false);
       if (extra >= 0) close(extra);
-      if (got == -1) continue;
       if (got == 1 && report->magic == CONTAINED_MAGIC) return report->pid > 0 ? 1 : -1;
       if (*pidfd >= 0) close(*pidfd);
       *pidfd = -1;
       // Its answer could not be taken whole, descriptor and all: this program has none free.
       if (got == -3) return -1;
-      return 0;
+      if (got != -1) return 0;
     }
     const uint64_t now = monotonicMs();
     if (now >= deadline) return 0;
@@ -447,7 +445,12 @@ void dispatch() {
       }
     }
     if (chosen < 0 && decoders < allowedWorkers) {
-      if (startWorker(false)) {
+      const size_t before = workers.size();
+      const bool started = startWorker(false);
+      // A starter lost on the way took its workers along and gave their jobs back to the
+      // queue, ahead of this one: the queue is looked at again.
+      if (workers.size() != before + (started ? 1 : 0) || queue.front() != sequence) continue;
+      if (started) {
         chosen = (int)workers.size() - 1;
       } else if (decoders == 0) {
         // No worker, and none can be made now (no descriptors, no process): waiting would be
@@ -903,7 +906,12 @@ void runContainedJob(const ContainedJob* job, ContainedAnswer* answer) {
   auto known = key.empty() ? byKey.end() : byKey.find(key);
   uint64_t sequence = known != byKey.end() ? known->second : newEntry(job, directory, answer);
   if (sequence == 0) return;
-  if (entries[sequence].ahead) ++aheadCounts.taken;
+  if (entries[sequence].ahead) {
+    // Waited for now: no longer held ahead (nor dropped for what is held ahead).
+    ++aheadCounts.taken;
+    entries[sequence].ahead = false;
+    --aheadCount;
+  }
   // Waited for now: ahead of every job handed over for later.
   auto queued = std::find(queue.begin(), queue.end(), sequence);
   if (queued != queue.end()) {
