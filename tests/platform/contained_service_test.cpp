@@ -246,6 +246,12 @@ const int surveyTask = registerContainedTask(surveyMarks, kLimits);
 const int takenOverTask = registerContainedTask(takenOver, kLimits);
 const int shortPidTask = registerContainedTask(answerPid, kShortLimits);
 const int printHostileTask = registerContainedTask(printHostile, kLimits);
+// Stops the process that started the worker (as a taken-over worker unconfined could).
+void stopParent(const ContainedInput*, ContainedOutput* output) {
+  kill(getppid(), SIGSTOP);
+  output->reply = "stopped";
+}
+const int stopParentTask = registerContainedTask(stopParent, kLimits);
 
 // A survey whose scenes note odd jobs: the one its request names ("what|folder"), then a job
 // marking "folder/marker", whose run shows that the program took the notes before it.
@@ -727,6 +733,19 @@ TEST(ContainedService, AStoppedStarterIsReplacedAndWithoutAnyTheJobsAreNotStarte
   EXPECT_TRUE(containedServiceGone());
   EXPECT_LT(secondsSince(start), 2.0);
   EXPECT_EQ(run(answerTask).outcome, CONTAINED_NOT_STARTED);
+}
+
+// A worker that stops its starter holds nothing up: the next worker comes from the spare.
+TEST(ContainedService, AWorkerThatStopsItsStarterHoldsNothingUp) {
+  NoEndlessWait watch(30);
+  startContainedService();
+  const pid_t first = starterNow();
+  EXPECT_EQ(run(stopParentTask).reply, "stopped");
+  endTheWorkers();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run(pidTask, "after").outcome, CONTAINED_DONE);
+  EXPECT_LT(secondsSince(start), 2.0);
+  EXPECT_NE(starterNow(), first);
 }
 
 // The starter killed while its worker runs a job: the worker goes with it, and the job is run
