@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string input = scratchPath(".lws.ini.bin");
   static const std::string output = scratchPath("_out.lws.ini.bin");
-  if (!writeScratchFile(input, data, size)) return 0;
+  writeScratchFile(input, data, size);
 
   SceneHandle* h = createBakedSceneHandle(input.c_str());
   if (!h) return 0;

@@ -51,7 +51,7 @@ void release(SceneHandle* h) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string text = scratchPath(".lws.ini");
   static const std::string cache = text + ".bin";
-  if (!writeScratchFile(text, data, size)) return 0;
+  writeScratchFile(text, data, size);
 
   SceneHandle* fromText;
   {

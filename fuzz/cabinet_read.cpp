@@ -13,20 +13,16 @@
 
 #include "platform/cabinet_read.h"
 #include "platform/file_tree.h"
-#include "scratch_root.h"
+#include "scratch_files.h"
 
 static std::string root;
-
-static void removeRoot() { deleteDirectoryTree(root.c_str()); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static int started = [] {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {1 << 20, 1 << 20};
     setrlimit(RLIMIT_FSIZE, &limit);
-    root = scratchRoot() + "/volq-fuzz-cab-" + std::to_string(getpid());
-    mkdir(root.c_str(), 0700);
-    atexit(removeRoot);
+    root = makeScratchDirectory("cabinet_read");
     return 1;
   }();
   (void)started;

@@ -18,7 +18,7 @@
 #include "player/demo_timeline.h"
 #include "scene/iff_reader.h"
 #include "wav_writer.h"
-#include "scratch_root.h"
+#include "scratch_files.h"
 
 namespace {
 
@@ -28,12 +28,11 @@ void writeBytes(const std::string& name, const std::string& bytes) {
   iffWriteFile(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
-// The null engine in a directory of its own holding the demo's files.
+// The null engine in a directory of its own holding the demo's files (removed at exit).
 struct Target {
   Target() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    dir = scratchRoot() + "/fuzz_demo_playback." + std::to_string(getpid());
-    mkdir(dir.c_str(), 0700);
+    dir = makeScratchDirectory("demo_playback");
     mkdir((dir + "/sub").c_str(), 0700);
     startNullEngine();
     volq_tools::DemoScene scene;

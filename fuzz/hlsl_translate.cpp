@@ -19,7 +19,7 @@ static std::string directory;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The block's echo and the traces go to standard output, which is sent to /dev/null.
-  directory = startScratchDirectory("hlsl_translate", {"shader.hlsl", "include.fxh"});
+  directory = startScratchDirectory("hlsl_translate");
   return 0;
 }
 

@@ -21,7 +21,7 @@ int ignore(const char*, ...) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = scratchPath(".ini");
-  if (!writeScratchFile(path, data, size)) return 0;
+  writeScratchFile(path, data, size);
 
   IniFile* ini;
   {

@@ -25,8 +25,7 @@ std::string directory;
 extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=2000"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  directory = startScratchDirectory("music", {"m.mp3", "m.ogg", "m.flac", "m.wav", "m.mod", "m.mid", "m.opus", "m.xm",
-                                              "m.aiff", "m.s3m", "m.it", "m.voc", "m.bin", "m", "m.MP3", "m.kar"});
+  directory = startScratchDirectory("music");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   holdAudioDevice();  // for the whole run, as a demo's tracks hold it
   return 0;

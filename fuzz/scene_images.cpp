@@ -118,8 +118,7 @@ void textureFile(const uint8_t* data, size_t size) {
 extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=2000"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  directory = startScratchDirectory("scene_images", {"land.terrain_height.raw", "land.terrain_height.bmp", "t.bmp",
-                                                     "t.png", "t.jpg", "t.tga", "t.pcx", "t.psd", "t.ppm", "t.wal"});
+  directory = startScratchDirectory("scene_images");
   startNullEngine();
   return 0;
 }

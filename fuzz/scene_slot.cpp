@@ -5,14 +5,12 @@
 // A mesh, a particle image and a height map wait in the working directory under the names
 // the seeds use.
 #include <irrlicht/irrlicht.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "common/engine_singletons.h"
@@ -21,7 +19,7 @@
 #include "null_engine.h"
 #include "platform/ini_file.h"
 #include "scene/iff_reader.h"
-#include "scratch_root.h"
+#include "scratch_files.h"
 
 using namespace irr;
 
@@ -43,14 +41,11 @@ void writeImage(const char* name, u32 w, u32 h) {
   image->drop();
 }
 
-// The program's singletons on the null driver, and a directory of its own.
-// Outlives every object: exit handlers run after the statics are gone.
-char removeAtExit[4096];
+// The program's singletons on the null driver, and a directory of its own (removed at exit).
 
 struct Target {
   Target() {
-    std::string dir = scratchRoot() + "/fuzz_scene_slot." + std::to_string(getpid());
-    mkdir(dir.c_str(), 0700);
+    std::string dir = makeScratchDirectory("scene_slot");
     if (!getcwd(home, sizeof home) || chdir(dir.c_str()) != 0) abort();
     startNullEngine();
     writeFile("box.layer1.x",
@@ -65,11 +60,6 @@ struct Target {
     writeImage("land.terrain_height.bmp", 9, 5);
     workDir = dir;
     leave();
-    snprintf(removeAtExit, sizeof removeAtExit, "%s", dir.c_str());
-    atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(removeAtExit, ec);
-    });
   }
   // The fuzzer's own paths are relative to where it started.
   void enter() { (void)!chdir(workDir.c_str()); }

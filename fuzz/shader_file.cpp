@@ -11,7 +11,7 @@ static std::string directory;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The block's echo goes to standard output, which the scratch directory sends to /dev/null.
-  directory = startScratchDirectory("shader_file", {"shader.hlsl", "shader.vsh", "shader.psh"});
+  directory = startScratchDirectory("shader_file");
   return 0;
 }
 

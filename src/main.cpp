@@ -2,10 +2,12 @@
 #include "screen/engine_start.h"
 #include "app/program_main.h"
 #include "platform/contained_service.h"
+#include "platform/message_output.h"
 #include "platform/program_arguments.h"
 #include "platform/stop_signals.h"
 
 int main(int argc, char** argv) {
+  writeOutputByLine();
   setProgramArguments(argc, argv);
   // While the program is small and has no threads: the workers that decode users' files are
   // copies of what it is now.

@@ -8,22 +8,29 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/file_tree.h"
 #include "scratch_root.h"
 
-static std::string directory;
-static std::vector<std::string> files;
+// Kept as plain pointers: exit handlers run after the statics are gone.
+static std::vector<std::string>* directories;
 
-static void removeScratchFiles() {
-  for (const std::string& name : files) unlink((directory + "/" + name).c_str());
-  rmdir(directory.c_str());
+static void removeScratchDirectories() {
+  for (const std::string& directory : *directories) deleteDirectoryTree(directory.c_str());
 }
 
-std::string startScratchDirectory(const char* target, std::initializer_list<const char*> names) {
+std::string makeScratchDirectory(const char* target) {
   std::string pattern = scratchRoot() + "/fuzz_" + target + "_XXXXXX";
   if (!mkdtemp(&pattern[0])) abort();
-  directory = pattern;
-  files.assign(names.begin(), names.end());
-  atexit(removeScratchFiles);
+  if (!directories) {
+    directories = new std::vector<std::string>;
+    atexit(removeScratchDirectories);
+  }
+  directories->push_back(pattern);
+  return pattern;
+}
+
+std::string startScratchDirectory(const char* target) {
+  std::string directory = makeScratchDirectory(target);
   int null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
   return directory;

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/message_output.h"
 
@@ -13,6 +14,20 @@ void messageBoxf(const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  showMessageBox(text);
+}
+
+void messageBoxWithReason(int error, const char* format, ...) {
+  char text[MESSAGE_BOX_MAX + 1];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  size_t length = strlen(text);
+  int newline = length && text[length - 1] == '\n';
+  if (newline) text[--length] = '\0';
+  if (error) snprintf(text + length, sizeof text - length, ": %s%s", strerror(error), newline ? "\n" : "");
+  else if (newline) text[length] = '\n';
   showMessageBox(text);
 }
 

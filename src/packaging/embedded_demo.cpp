@@ -30,7 +30,7 @@
 int hasDemoResources(const char* path) {
   static ResourceTable table;
   int status = readResourceTable(path, &table);
-  if (status == RESOURCE_TABLE_DAMAGED) return -1;
+  if (status == RESOURCE_TABLE_DAMAGED || status == RESOURCE_TABLE_CUT) return -1;
   if (status != 0) return 0;  // a program file it cannot read carries nothing it could play
   for (int id : {RES_DEMO_DATA, RES_DEMO_MUSIC, RES_DEMO_LOADING})
     if (!findResource(&table, CAB_RESOURCE_TYPE, (uint32_t)id, 0)) return 0;
@@ -40,20 +40,32 @@ int hasDemoResources(const char* path) {
 int hasEmbeddedDemo() { return hasDemoResources(programFileReadPath()); }
 
 void reportDamagedPackage() {
+  static ResourceTable table;
+  if (readResourceTable(programFileReadPath(), &table) == RESOURCE_TABLE_CUT) {
+    messageBoxf("The program file %s is damaged or cut short: it holds more than the program but no table of the "
+                "demo resources it should end in, so the demo it should carry cannot be played. Copy or download "
+                "it again whole, or package the demo again with -demoexe.",
+                embeddedResourceFile());
+    return;
+  }
   messageBoxf("The program file %s ends in a table of demo resources that does not fit the file (damaged or cut "
               "short), so the demo it should carry cannot be played. Package the demo again with -demoexe.",
               embeddedResourceFile());
 }
 
-// The step's own message, then, for a full disk, what the user can do about it.
-static void reportUnpackFailure(const char* what, const char* words, int code) {
-  messageBoxf("Failed to open %s err=%d", what, code);
-  if (code != CABINET_ERROR_DISK_FULL) return;
+// For a full disk, what the user can do about it.
+static void reportNoSpace(const char* words) {
   char temp[EMBEDDED_DIRECTORY_SIZE] = "";
   temporaryDirectory(temp, sizeof temp);
   messageBoxf("No space left in the temporary directory %s: the demo's %s could not be unpacked whole, so the "
               "demo does not play. Free some space there, or set TMPDIR to a directory with more room.",
               temp, words);
+}
+
+// The step's own message, then, for a full disk, what the user can do about it.
+static void reportUnpackFailure(const char* what, const char* words, int code) {
+  messageBoxf("Failed to open %s err=%d (%s)", what, code, cabinetErrorText(code));
+  if (code == CABINET_ERROR_DISK_FULL) reportNoSpace(words);
 }
 
 // Back to a directory whose result does not matter: the data directory may be gone already.
@@ -68,8 +80,10 @@ static void returnTo(const char* directory) {
 // picture goes before the half-second pause that every demo takes before its timeline.
 static int playUnpackedDemo(DemoScript* script) {
   resetDemoRuntime(script);
+  // The data's folder as it is wherever it has been moved: its path goes through the temporary
+  // directory, whose owner may rename what is in it.
   char base[EMBEDDED_DIRECTORY_SIZE];
-  snprintf(base, sizeof base, "%s", currentDirectory());
+  snprintf(base, sizeof base, "%s", embeddedSlotEntry(1));
   verboseSceneLoad = 1;
   if (loadDemoScenes(script, base) != 0) {
     messageBoxf("Failed to load scenes");
@@ -164,6 +178,7 @@ int playEmbeddedDemo() {
     temporaryDirectory(temp, sizeof temp);
     messageBoxf("Failed to make a private directory for the demo's files in the temporary directory %s (%s)", temp,
                 strerror(error));
+    if (cabinetErrorOf(error) == CABINET_ERROR_DISK_FULL) reportNoSpace("files");
   } else if (showEmbeddedLoadingImage() == 0 && openEmbeddedData(script) == 0) {
     result = playUnpackedDemo(script);
   }

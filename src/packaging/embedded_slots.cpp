@@ -1,6 +1,10 @@
 // embedded_slots: resource to temporary cabinet to unpacked directory, and back to nothing.
 #include "packaging/embedded_slots.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,26 +20,30 @@
 #include "platform/run_directory.h"
 #include "platform/stop_signals.h"
 #include "platform/temp_directory.h"
+#include "platform/tree_removal.h"
 
 EmbeddedSlot embeddedSlots[EMBEDDED_SLOT_COUNT];
-static RunDirectory run = {"", -1};
+static RunDirectory run = {"", "", -1, -1, -1};
 
 int makeEmbeddedRunDirectory() {
   if (run.path[0]) return 0;
   if (makeRunDirectory(&run) != 0) return -1;
-  setStopDirectory(run.path);  // a second stop signal removes it before the program ends
+  setStopDirectory(run.parent, run.name, run.folder);  // a second stop signal removes it before the program ends
   return 0;
 }
 
 const char* embeddedRunDirectory() { return run.path; }
 
 void removeEmbeddedRunDirectory() {
-  removeRunDirectory(&run);
-  setStopDirectory("");
+  setStopDirectory(-1, "", -1);
   for (EmbeddedSlot& slot : embeddedSlots) {
+    if (slot.inUse && slot.folder >= 0) close(slot.folder);
     slot.inUse = 0;
+    slot.folder = -1;
     slot.directory[0] = '\0';
+    slot.entry[0] = '\0';
   }
+  removeRunDirectory(&run);
 }
 
 const char* embeddedResourceFile() {
@@ -50,11 +58,11 @@ static int diskFullOr(int error, int code) {
   return cabinetErrorOf(error) == CABINET_ERROR_DISK_FULL ? CABINET_ERROR_DISK_FULL : code;
 }
 
-// The temporary cabinet: -40 when it cannot be created, -50 when it cannot be written, the
-// disk-full code when there is no room for it.
-static int writeCabinetFile(const char* path, const void* buffer, uint64_t size) {
+// The temporary cabinet in the open directory `directory`: -40 when it cannot be created, -50
+// when it cannot be written, the disk-full code when there is no room for it.
+static int writeCabinetFile(int directory, const void* buffer, uint64_t size) {
   AtomicFile file;
-  if (atomicFileBegin(&file, path, 0600) != 0) return diskFullOr(errno, -40);
+  if (atomicFileBeginAt(&file, directory, EMBEDDED_CABINET_FILE, 0600) != 0) return diskFullOr(errno, -40);
   if (size > SIZE_MAX || atomicFileWrite(&file, buffer, (size_t)size) != 0) {
     int error = file.error;
     atomicFileAbandon(&file);
@@ -63,7 +71,8 @@ static int writeCabinetFile(const char* path, const void* buffer, uint64_t size)
   return atomicFileCommit(&file) == 0 ? 0 : diskFullOr(errno, -50);
 }
 
-int extractCabResource(const char* directory, uint16_t id) {
+// Unpacks resource `id` into the open directory `directory`.
+static int extractCabResourceAt(int directory, uint16_t id) {
   static ResourceTable table;
   const char* file = programFileReadPath();
   if (readResourceTable(file, &table) != 0) return -10;
@@ -74,14 +83,27 @@ int extractCabResource(const char* directory, uint16_t id) {
     free(bytes);
     return -20;
   }
-  char cabinetPath[EMBEDDED_DIRECTORY_SIZE + 32];
-  snprintf(cabinetPath, sizeof cabinetPath, "%s/%s", directory, EMBEDDED_CABINET_FILE);
-  int code = writeCabinetFile(cabinetPath, bytes, entry->size);
+  int code = writeCabinetFile(directory, bytes, entry->size);
   free(bytes);
   if (code != 0) return code;
-  code = extractCabinet(cabinetPath, directory);
-  if (code == 0) removeFile(cabinetPath);
+  code = extractCabinetAt(directory, EMBEDDED_CABINET_FILE);
+  if (code == 0) unlinkat(directory, EMBEDDED_CABINET_FILE, 0);
   return code;
+}
+
+int extractCabResource(const char* directory, uint16_t id) {
+  int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -40;
+  int code = extractCabResourceAt(fd, id);
+  close(fd);
+  return code;
+}
+
+// Makes the slot's folder in the run folder, anew, and opens it; the open folder or -1 with errno.
+static int makeSlotFolder(const char* name) {
+  removeTreeAt(run.folder, name);  // what a failed unpacking of an earlier use left
+  if (mkdirat(run.folder, name, 0700) != 0) return -1;
+  return openat(run.folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 int extractEmbeddedSlot(int slot, uint16_t id) {
@@ -89,16 +111,24 @@ int extractEmbeddedSlot(int slot, uint16_t id) {
   EmbeddedSlot* s = &embeddedSlots[slot];
   if (s->inUse) releaseEmbeddedSlot(slot);
   s->directory[0] = '\0';
+  char name[64];
+  snprintf(name, sizeof name, "%s.%d", EMBEDDED_DIRECTORY_NAME, slot);
   if (makeEmbeddedRunDirectory() == 0) {
-    int n = snprintf(s->directory, sizeof s->directory, "%s/%s.%d", run.path, EMBEDDED_DIRECTORY_NAME, slot);
+    int n = snprintf(s->directory, sizeof s->directory, "%s/%s", run.path, name);
     if (n < 0 || (size_t)n >= sizeof s->directory) s->directory[0] = '\0';
   }
   if (!s->directory[0]) return -1;
-  if (makePrivateDirectory(s->directory) != 0) return diskFullOr(errno, -1);
-  int code = extractCabResource(s->directory, id);
-  if (code != 0) return code;
+  int folder = makeSlotFolder(name);
+  if (folder < 0) return diskFullOr(errno, -1);
+  int code = extractCabResourceAt(folder, id);
+  if (code != 0) {
+    close(folder);
+    return code;
+  }
   s->inUse = 1;
-  int entered = setCurrentDirectory(s->directory);
+  s->folder = folder;
+  snprintf(s->entry, sizeof s->entry, "/proc/self/fd/%d", folder);
+  int entered = fchdir(folder);
   (void)entered;  // the caller enters the slot again before using it
   return 0;
 }
@@ -107,15 +137,22 @@ int releaseEmbeddedSlot(int slot) {
   if (!validSlot(slot)) return -1;
   EmbeddedSlot* s = &embeddedSlots[slot];
   if (!s->inUse || !s->directory[0]) return -1;
-  deleteDirectoryTree(s->directory);
+  close(s->folder);
+  char name[64];
+  snprintf(name, sizeof name, "%s.%d", EMBEDDED_DIRECTORY_NAME, slot);
+  removeTreeAt(run.folder, name);
   s->directory[0] = '\0';
+  s->entry[0] = '\0';
+  s->folder = -1;
   s->inUse = 0;
   return 0;
 }
 
 int enterEmbeddedSlot(int slot) {
   if (!validSlot(slot) || !embeddedSlots[slot].inUse) return -1;
-  int entered = setCurrentDirectory(embeddedSlots[slot].directory);
+  int entered = fchdir(embeddedSlots[slot].folder);
   (void)entered;
   return 0;
 }
+
+const char* embeddedSlotEntry(int slot) { return validSlot(slot) && embeddedSlots[slot].inUse ? embeddedSlots[slot].entry : ""; }

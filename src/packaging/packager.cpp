@@ -1,6 +1,7 @@
 // packager: the "-demoexe" tool.
 #include "packaging/packager.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -128,8 +129,9 @@ static int readCabinet(const char* cabPath, CabinetBytes* bytes) {
   long size = -1;
   if (file && fseek(file, 0, SEEK_END) == 0) size = ftell(file);
   if (size <= 0 || fseek(file, 0, SEEK_SET) != 0) {
+    int error = file ? (size == 0 ? 0 : errno) : errno;
     if (file) fclose(file);
-    messageBoxf("Failed to get size of cab %s", cabPath);
+    messageBoxWithReason(error, "Failed to get size of cab %s", cabPath);
     return -1;
   }
   bytes->data = malloc((size_t)size);
@@ -140,9 +142,10 @@ static int readCabinet(const char* cabPath, CabinetBytes* bytes) {
     return -1;
   }
   size_t n = fread(bytes->data, 1, bytes->size, file);
+  int error = ferror(file) ? errno : 0;
   fclose(file);
   if (n != bytes->size) {
-    messageBoxf("Failed to read cab %s", cabPath);
+    messageBoxWithReason(error, "Failed to read cab %s", cabPath);
     return -1;
   }
   return 0;
@@ -296,31 +299,110 @@ static int refuseBrokenCaches(const Package* package) {
   return 0;
 }
 
+// The real paths of the files cabinet `c` carries.
+static std::set<std::string> carriedFiles(const Package* package, int c) {
+  std::set<std::string> carried;
+  char real[FULL_PATH_SIZE];
+  for (const std::string& name : package->names[c])
+    if (realPath((package->workFull + name).c_str(), real, sizeof real) == 0) carried.insert(real);
+  return carried;
+}
+
+enum CarriedState { FILE_CARRIED, FILE_LEFT_OUT, FILE_MISSING };
+
+// Whether the file the demo opens as `wanted` (a full path as a description or scene writes it)
+// is one that `carried` holds.
+static int carriedState(const std::set<std::string>& carried, const std::string& wanted) {
+  char resolved[FULL_PATH_SIZE], real[FULL_PATH_SIZE];
+  if (!resolveDataPath(wanted.c_str(), resolved, sizeof resolved) || !isRegularFile(resolved)) return FILE_MISSING;
+  return realPath(resolved, real, sizeof real) == 0 && carried.count(real) ? FILE_CARRIED : FILE_LEFT_OUT;
+}
+
+// The full path of `name` in `directory`, both relative to the demo's directory.
+static std::string demoFilePath(const Package* package, const char* directory, const char* name) {
+  return package->workFull + (directory[0] ? std::string(directory) + "/" : "") + name;
+}
+
 // Warns of every file a packed scene names that the package will not carry: a file outside the
 // directories the description names, of a kind the patterns leave out, or missing altogether.
 // The packaged copy would load the scene without it, so the package is still made.
 static void warnOfFilesLeftOut(const Package* package) {
-  std::set<std::string> carried;
-  char real[FULL_PATH_SIZE];
-  for (const std::string& name : package->names[0])
-    if (realPath((package->workFull + name).c_str(), real, sizeof real) == 0) carried.insert(real);
+  std::set<std::string> carried = carriedFiles(package, 0);
   for (const std::string& scene : package->names[0]) {
     if (!endsWithFolded(scene, ".volq") && !endsWithFolded(scene, ".lws.ini.bin")) continue;
     std::vector<SceneFile> files;
     if (listSceneFiles((package->workFull + scene).c_str(), &files) != 0) continue;  // fails loose or packed
     std::string directory = package->workFull + scene.substr(0, scene.rfind('/') + 1);
     for (const SceneFile& file : files) {
-      char resolved[FULL_PATH_SIZE];
-      std::string wanted = directory + file.name;
-      int found = resolveDataPath(wanted.c_str(), resolved, sizeof resolved) && isRegularFile(resolved);
-      if (found && realPath(resolved, real, sizeof real) == 0 && carried.count(real)) continue;
-      if (!found && file.optional) continue;
+      int state = carriedState(carried, directory + file.name);
+      if (state == FILE_CARRIED || (state == FILE_MISSING && file.optional)) continue;
       messageBoxf("Warning: the scene %s names the %s '%s', which %s; the packaged demo goes without it.\n",
                   scene.c_str(), file.kind, file.name.c_str(),
-                  found ? "the package will not carry (it lies outside the directories the demo description names, "
+                  state == FILE_LEFT_OUT ? "the package will not carry (it lies outside the directories the demo description names, "
                           "or is of a kind that is not packed)"
                         : "is not in the demo's directory either");
     }
+  }
+}
+
+// -1 after a message when the scene `name` in `directory`, which `who` names, is one the
+// packaged copy would not find: a baked text scene (carried only as its cache), a file the
+// patterns leave out, or none at all.
+static int refuseSceneLeftOut(const Package* package, const std::set<std::string>& carried, const std::string& who,
+                              const char* directory, const char* name) {
+  if (!name[0]) return 0;
+  int state = carriedState(carried, demoFilePath(package, directory, name));
+  if (state == FILE_CARRIED) return 0;
+  std::string scene = entryText(directory, name, "");
+  if (endsWithFolded(name, ".lws.ini")) {
+    std::string text = demoFilePath(package, directory, name);
+    for (char& c : text) c = c == '\\' ? '/' : c;
+    messageBoxf("%s names the scene %s, a baked text scene; a package carries baked scenes only as their "
+                "cache, so the packaged demo could not start. Name '%s.bin' there instead and write it with "
+                "volq -binary '%s'. Nothing was written.\n",
+                who.c_str(), scene.c_str(), name, text.c_str());
+  } else if (state == FILE_MISSING) {
+    messageBoxf("%s names the scene %s, which is not in the demo's directory %s. Nothing was written.\n",
+                who.c_str(), scene.c_str(), package->workFull);
+  } else {
+    messageBoxf("%s names the scene %s, which the package will not carry (it lies outside the directories the "
+                "demo description names, or is of a kind that is not packed), so the packaged demo could not "
+                "start. Nothing was written.\n",
+                who.c_str(), scene.c_str());
+  }
+  return -1;
+}
+
+// -1 after a message when a part's or an extra's scene is one the packaged copy would not find.
+static int refuseScenesLeftOut(const Package* package, const DemoScript* script) {
+  std::set<std::string> carried = carriedFiles(package, 0);
+  for (int p = 0; p < script->partCount; p++) {
+    const DemoPart* part = &script->parts[p];
+    std::string who = std::string("The part [") + part->name + "]";
+    if (refuseSceneLeftOut(package, carried, who, part->directory, part->filename) != 0) return -1;
+    for (int e = 0; e < part->extraCount && e < MAX_PART_EXTRAS; e++) {
+      const DemoExtra* extra = &part->extras[e];
+      who = "The extra " + std::to_string(extra->number) + " of the part [" + part->name + "]";
+      if (refuseSceneLeftOut(package, carried, who, extra->directory, extra->filename) != 0) return -1;
+    }
+  }
+  return 0;
+}
+
+// Warns of every part's music the package will not carry: the packaged copy plays that part in
+// silence, so the package is still made.
+static void warnOfMusicLeftOut(const Package* package, const DemoScript* script) {
+  std::set<std::string> carried = carriedFiles(package, 1);
+  for (int p = 0; p < script->partCount; p++) {
+    const DemoPart* part = &script->parts[p];
+    if (!part->music[0]) continue;
+    int state = carriedState(carried, demoFilePath(package, script->musicdirectory, part->music));
+    if (state == FILE_CARRIED) continue;
+    std::string music = entryText(script->musicdirectory, part->music, "");
+    messageBoxf("Warning: the part [%s] names the music %s, which %s; a package carries music only as .mp3, .mpg "
+                "or .mpeg files in the music directory. The packaged demo plays without it.\n",
+                part->name, music.c_str(),
+                state == FILE_MISSING ? "is not in the demo's directory" : "the package will not carry");
   }
 }
 
@@ -470,13 +552,14 @@ static int preparePackage(Package* package, DemoScript* script, const char* desc
     return -1;
   }
   if (buildFileLists(package, script, directories, count, description) != 0 || findFiles(package) != 0 ||
-      refuseBrokenCaches(package) != 0 || findMaker(package) != 0)
+      refuseScenesLeftOut(package, script) != 0 || refuseBrokenCaches(package) != 0 || findMaker(package) != 0)
     return -1;
   // Never onto the program itself, which the package is made of, nor into a folder that is not
   // there: found out before the cabinets are made.
   if (absolutePath(output, package->outputFull, sizeof package->outputFull) != 0 ||
       wouldReplaceFile(package->outputFull, ownProgramFile()) || !outputFolderExists(package->outputFull)) {
-    messageBoxf("Failed to copy %s to %s\n", ownProgramFile(), output);
+    int missing = package->outputFull[0] && !outputFolderExists(package->outputFull);
+    messageBoxWithReason(missing ? ENOENT : 0, "Failed to copy %s to %s\n", ownProgramFile(), output);
     return -1;
   }
   return refuseOutputOverInputs(package);
@@ -488,6 +571,7 @@ int packageDemoExe(const char* demoScriptPath, const char* outputExePath) {
   Package* package = new (std::nothrow) Package();
   int result = -1;
   if (script && package && preparePackage(package, script, demoScriptPath, outputExePath) == 0) {
+    warnOfMusicLeftOut(package, script);
     warnOfFilesLeftOut(package);
     result = writePackage(package, script);
   }

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include "platform/contained_service.h"
 #include "platform/file_bytes.h"
+#include "platform/message_output.h"
 
 // What the program asks of the audio device.
 static const int kDeviceFrequency = 44100;
@@ -27,6 +29,26 @@ static int holders;
 static bool deviceOpen;
 static bool deviceRefused;  // would not open; asked again once no holder is left
 
+static void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// libasound writes each step of a failed device search to standard error through its own
+// handler (eight lines on a machine without sound). SDL loads it by this name when it tries
+// ALSA; the handler is set in that same library first, and the library stays loaded.
+static void quietAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler) setHandler(silentAlsaError);
+}
+
+// Says once, in one line, why the demo is silent.
+static void reportNoSound(const char* why) {
+  char text[512];
+  snprintf(text, sizeof text, "No sound: the audio device could not be opened (%s); the demo plays silently.", why);
+  showMessageBox(text);
+}
+
 // Without audio, the tracks of one demo do not each wait for the device to be refused again.
 void holdAudioDevice() {
   holders++;
@@ -35,8 +57,16 @@ void holdAudioDevice() {
   // not be there.
   startContainedService();
   deviceRefused = true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  quietAlsa();
+  // SDL would take SIGINT and SIGTERM for a quit event that nothing here reads: Ctrl+C would
+  // not end a demo until its end. The signals stay the program's own (stop_signals).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    reportNoSound(SDL_GetError());
+    return;
+  }
   if (Mix_OpenAudio(kDeviceFrequency, MIX_DEFAULT_FORMAT, kDeviceChannels, 2048) != 0) {
+    reportNoSound(Mix_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }

@@ -28,13 +28,17 @@ struct ExtractFile {
 struct ExtractSystem {
   mspack_system base;
   ExtractFile pending;  // output set while a file waits to be taken
+  int cabinetFolder;    // where a relative cabinet name is opened, never through a link there
 };
 
 static mspack_file* sysOpen(mspack_system* self, const char* filename, int mode) {
   ExtractSystem* sys = reinterpret_cast<ExtractSystem*>(self);
   ExtractFile* file = nullptr;
   if (mode == MSPACK_SYS_OPEN_READ) {
-    FILE* input = fopen(filename, "rb");
+    int flags = O_RDONLY | O_CLOEXEC | (sys->cabinetFolder == AT_FDCWD ? 0 : O_NOFOLLOW);
+    int fd = openat(sys->cabinetFolder, filename, flags);
+    FILE* input = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !input) close(fd);
     file = input ? new (std::nothrow) ExtractFile{input, nullptr} : nullptr;
     if (input && !file) fclose(input);
   } else if (mode == MSPACK_SYS_OPEN_WRITE && sys->pending.output) {
@@ -109,6 +113,26 @@ int isSafeCabinetName(const char* name) {
   return splitName(name, copy, parts, NAME_PARTS_MAX) > 0;
 }
 
+const char* cabinetErrorText(int code) {
+  switch (code) {
+    case CABINET_ERROR_FILE_NOT_FOUND:
+    case CABINET_ERROR_PATH_NOT_FOUND: return strerror(ENOENT);
+    case CABINET_ERROR_ACCESS_DENIED: return strerror(EACCES);
+    case CABINET_ERROR_NOT_ENOUGH_MEMORY: return strerror(ENOMEM);
+    case CABINET_ERROR_BAD_FORMAT: return "not a cabinet";
+    case CABINET_ERROR_INVALID_DATA: return "the cabinet's data is damaged";
+    case CABINET_ERROR_WRITE_FAULT: return "a file could not be written";
+    case CABINET_ERROR_READ_FAULT: return "the cabinet could not be read";
+    case CABINET_ERROR_DISK_FULL: return strerror(ENOSPC);
+    case CABINET_ERROR_INVALID_NAME: return "a name in the cabinet leads outside its folder";
+    case -10: return "the program file carries no such resource";
+    case -20: return "the resource cannot be read from the program file";
+    case -40: return "its temporary cabinet could not be created";
+    case -50: return "its temporary cabinet could not be written";
+    default: return "it could not be unpacked";
+  }
+}
+
 int cabinetErrorOf(int error) {
   if (error == ENOSPC || error == EDQUOT) return CABINET_ERROR_DISK_FULL;
   if (error == ENOENT || error == ENOTDIR) return CABINET_ERROR_PATH_NOT_FOUND;
@@ -172,19 +196,20 @@ static int extractFiles(mscab_decompressor* cabd, ExtractSystem* sys, mscabd_cab
   return 0;
 }
 
-int extractCabinet(const char* cabinetPath, const char* directory) {
-  int root = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root < 0) return cabinetErrorOf(errno);
+// Unpacks the cabinet `cabinet` (opened in `cabinetFolder`) into the open directory `root`,
+// which it closes.
+static int extractInto(int cabinetFolder, const char* cabinet, int root) {
   ExtractSystem sys = {{sysOpen, sysClose, sysRead, sysWrite, sysSeek, sysTell, sysMessage, sysAlloc,
                         sysFree, sysCopy, nullptr},
-                       {nullptr, nullptr}};
+                       {nullptr, nullptr},
+                       cabinetFolder};
   mscab_decompressor* cabd = mspack_create_cab_decompressor(&sys.base);
   if (!cabd) {
     close(root);
     return CABINET_ERROR_NOT_ENOUGH_MEMORY;
   }
   int code;
-  mscabd_cabinet* cab = cabd->open(cabd, cabinetPath);
+  mscabd_cabinet* cab = cabd->open(cabd, cabinet);
   if (!cab) {
     code = libraryCode(cabd->last_error(cabd));
   } else {
@@ -194,4 +219,16 @@ int extractCabinet(const char* cabinetPath, const char* directory) {
   mspack_destroy_cab_decompressor(cabd);
   close(root);
   return code;
+}
+
+int extractCabinet(const char* cabinetPath, const char* directory) {
+  int root = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return cabinetErrorOf(errno);
+  return extractInto(AT_FDCWD, cabinetPath, root);
+}
+
+int extractCabinetAt(int directory, const char* cabinetName) {
+  int root = fcntl(directory, F_DUPFD_CLOEXEC, 0);
+  if (root < 0) return cabinetErrorOf(errno);
+  return extractInto(root, cabinetName, root);
 }

@@ -19,6 +19,9 @@
 #define CABINET_ERROR_DISK_FULL 112
 #define CABINET_ERROR_INVALID_NAME 123
 
+// Words for a code above, or for a negative code of unpacking a resource (embedded_slots).
+const char* cabinetErrorText(int code);
+
 // The code of a failed file or directory call by its errno.
 int cabinetErrorOf(int error);
 
@@ -28,3 +31,7 @@ int isSafeCabinetName(const char* name);
 // Unpacks every file of the cabinet at `cabinetPath` into `directory` in cabinet order;
 // 0, or one of the codes above (files before a failing one may have been written).
 int extractCabinet(const char* cabinetPath, const char* directory);
+
+// The same for the cabinet named `cabinetName` inside the open directory `directory`, into that
+// directory: neither is looked up by path again.
+int extractCabinetAt(int directory, const char* cabinetName);

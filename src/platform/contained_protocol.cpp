@@ -35,7 +35,7 @@ bool sendRecord(int socket, const void* record, size_t size, int firstFd, int se
   memset(&message, 0, sizeof message);
   message.msg_iov = &part;
   message.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+  alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};  // its padding is sent too
   int fds[2];
   int count = 0;
   if (firstFd >= 0) fds[count++] = firstFd;

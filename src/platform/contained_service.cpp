@@ -1049,3 +1049,16 @@ int containedProcesses(int* pids, int size) {
     if (count < size) pids[count++] = w.pid;
   return count;
 }
+
+void resetContainedService() {
+  if (insideContainedWorker()) return;
+  while (!workers.empty()) killWorker(workers.size() - 1, CONTAINED_CRASHED);
+  std::vector<uint64_t> all;
+  for (auto& e : entries) all.push_back(e.first);
+  for (uint64_t sequence : all) eraseEntry(sequence);
+  queue.clear();
+  remembered.clear();
+  taken.clear();
+  aheadCount = 0;
+  aheadCounts = ContainedAheadCounts();
+}

@@ -152,6 +152,10 @@ const char* containedOutcomeText(ContainedOutcome outcome);
 // (at most `size`); the count.
 int containedProcesses(int* pids, int size);
 
+// For tests: ends the workers and forgets every job and answer, remembered ones too, as if the
+// service had just started; the starter stays (new workers are copies of what it was).
+void resetContainedService();
+
 // For tests: jobs handed over ahead of need since the service started, those a caller took and
 // those dropped untaken when a survey ended; and those waiting to be taken now.
 struct ContainedAheadCounts {

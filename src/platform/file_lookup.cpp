@@ -124,6 +124,20 @@ int isDirectory(const char* path) {
   return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
+int fileOpenError(const char* path) {
+  char resolved[4096];
+  if (!path) return 0;
+  if (!resolveDataPath(path, resolved, sizeof resolved)) return ENOENT;
+  struct stat st;
+  if (stat(resolved, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return 0;
+  int fd = open(resolved, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
 PlainFileRead readPlainFile(const char* path, size_t maxBytes, std::string* text) {
   text->clear();
   // Looked at before opening: opening a device or a pipe can block or act.

@@ -35,6 +35,11 @@ int lookUpDataFile(const char* name, char* out, size_t outSize, FileLookupCache*
 // 1 when `path` names a folder, also through a link, else 0.
 int isDirectory(const char* path);
 
+// Why the file `path` (found as resolveDataPath finds it) cannot be opened for reading: the
+// system's error (EISDIR for a folder), or 0 when it can, or is no file of the system's words
+// (a device or pipe, never opened here, or no path at all).
+int fileOpenError(const char* path);
+
 // Why readPlainFile gave no text.
 enum PlainFileRead {
   PLAIN_FILE_READ = 0,

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -261,9 +262,12 @@ IniFile* iniLoad(const char* path, uint64_t maxBytes) {
   // Without waiting: opening a named pipe would wait for a writer.
   int fd = path ? open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  int opened = fd >= 0 && fstat(fd, &st) == 0;
+  if (!opened || !S_ISREG(st.st_mode)) {
     // A folder, a device or a pipe is no ini file (the library would read a device forever).
-    fprintf(stderr, "iniparser: cannot open %s\n", path ? path : "(null)");
+    // The library's words, then why.
+    const char* why = !path ? "no path" : !opened ? strerror(errno) : "not a plain file";
+    fprintf(stderr, "iniparser: cannot open %s: %s\n", path ? path : "(null)", why);
     if (fd >= 0) close(fd);
     return nullptr;
   }

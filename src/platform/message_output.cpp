@@ -7,6 +7,8 @@
 static char lastText[1024];
 static int shownCount;
 
+void writeOutputByLine() { setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); }
+
 // A box is one block on standard error, so the next one never runs on into it.
 void showMessageBox(const char* text) {
   snprintf(lastText, sizeof lastText, "%s", text);

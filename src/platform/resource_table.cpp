@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,39 @@ static int checkEntry(const ResourceEntry* e, uint64_t programSize, uint64_t dir
   return e->size <= directoryOffset - e->offset ? 0 : -1;
 }
 
+// The end of the ELF image in `file`: the furthest of its headers, segments and sections, where
+// the linker's file ends; 0 when it is no 64-bit little-endian ELF file or its headers do not read.
+static uint64_t elfImageEnd(FILE* file) {
+  unsigned char header[64];
+  if (readAt(file, 0, header, sizeof header) != 0 || memcmp(header, "\x7f" "ELF", 4) != 0 || header[4] != 2 ||
+      header[5] != 1)
+    return 0;
+  uint64_t phoff = getU64(header + 32), shoff = getU64(header + 40);
+  unsigned phentsize = header[54] | header[55] << 8, phnum = header[56] | header[57] << 8;
+  unsigned shentsize = header[58] | header[59] << 8, shnum = header[60] | header[61] << 8;
+  if ((phnum && phentsize < 56) || (shnum && shentsize < 64) || phoff > UINT32_MAX || shoff > UINT64_MAX / 2)
+    return 0;
+  uint64_t end = sizeof header;
+  if (phnum) end = std::max<uint64_t>(end, phoff + (uint64_t)phnum * phentsize);
+  if (shnum) end = std::max<uint64_t>(end, shoff + (uint64_t)shnum * shentsize);
+  unsigned char entry[64];
+  for (unsigned i = 0; i < phnum; i++) {
+    if (readAt(file, phoff + (uint64_t)i * phentsize, entry, 56) != 0) return 0;
+    uint64_t offset = getU64(entry + 8), size = getU64(entry + 32);
+    if (offset > UINT64_MAX / 2 || size > UINT64_MAX / 2) return 0;
+    end = std::max(end, offset + size);
+  }
+  for (unsigned i = 0; i < shnum; i++) {
+    if (readAt(file, shoff + (uint64_t)i * shentsize, entry, 64) != 0) return 0;
+    const uint32_t SECTION_NO_BITS = 8;  // .bss and the like take no room in the file
+    uint64_t offset = getU64(entry + 24), size = getU64(entry + 32);
+    if (getU32(entry + 4) == SECTION_NO_BITS) continue;
+    if (offset > UINT64_MAX / 2 || size > UINT64_MAX / 2) return 0;
+    end = std::max(end, offset + size);
+  }
+  return end;
+}
+
 int readResourceTableFrom(FILE* file, ResourceTable* table) {
   memset(table, 0, sizeof *table);
   if (fseeko(file, 0, SEEK_END) != 0) return RESOURCE_TABLE_UNREADABLE;
@@ -49,7 +83,11 @@ int readResourceTableFrom(FILE* file, ResourceTable* table) {
   unsigned char footer[RESOURCE_FOOTER_BYTES];
   if (fileSize < RESOURCE_FOOTER_BYTES) return 0;
   if (readAt(file, fileSize - RESOURCE_FOOTER_BYTES, footer, sizeof footer) != 0) return RESOURCE_TABLE_UNREADABLE;
-  if (memcmp(footer, FOOTER_MAGIC, sizeof FOOTER_MAGIC) != 0) return 0;
+  if (memcmp(footer, FOOTER_MAGIC, sizeof FOOTER_MAGIC) != 0) {
+    // Bytes past the program's own image without a table: a copy cut short on its way.
+    uint64_t image = elfImageEnd(file);
+    return image && fileSize > image ? RESOURCE_TABLE_CUT : 0;
+  }
 
   uint64_t programSize = getU64(footer + 8);
   uint64_t directoryOffset = getU64(footer + 16);

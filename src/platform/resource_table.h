@@ -2,7 +2,9 @@
 // The file is the plain program, then each resource's bytes, then a directory of entries,
 // then a fixed footer ending the file. The ELF loader ignores what follows the program, so
 // the file still runs. Numbers are little-endian; the reader checks every offset and size
-// against the file's real length and refuses a table that does not fit.
+// against the file's real length and refuses a table that does not fit. A program file with
+// bytes past the end of its ELF image (its headers, segments and sections) but no footer was
+// cut short on its way.
 // Needs: atomic_file, POSIX file calls.
 #pragma once
 
@@ -31,9 +33,10 @@ struct ResourceTable {
 
 #define RESOURCE_TABLE_UNREADABLE -1  // the file could not be opened or read
 #define RESOURCE_TABLE_DAMAGED -2     // its footer is there, but the table does not fit the file
+#define RESOURCE_TABLE_CUT -3         // no footer, but bytes past the end of the program's ELF image
 
-// Reads the table ending `file`. A file without one (no footer) gives 0 with no entries.
-// 0, RESOURCE_TABLE_UNREADABLE or RESOURCE_TABLE_DAMAGED.
+// Reads the table ending `file`. A file without one (no footer) gives 0 with no entries, unless
+// it is an ELF program with bytes past its image. 0 or one of the three codes above.
 int readResourceTableFrom(FILE* file, ResourceTable* table);
 
 // The same for the file at `path`.

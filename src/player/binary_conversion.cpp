@@ -1,6 +1,8 @@
 // binary_conversion: load a scene, write the cache of a baked one, release it.
+#include "platform/file_lookup.h"
 #include "player/binary_conversion.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -21,17 +23,19 @@ int convertSceneToBinary(const char* path, uint32_t flags) {
   }
   // The conversion builds no engine nodes: the scene is read into its model, the cache of a
   // baked scene written, and the model released again. IFF scenes have no cache.
-  SceneHandle* handle = path && enterSceneDirectory(path) == 0 ? openSceneHandle(sceneName) : nullptr;
+  int entered = path && enterSceneDirectory(path) == 0;
+  SceneHandle* handle = entered ? openSceneHandle(sceneName) : nullptr;
   if (!handle) {
-    messageBoxf("Failed to load scene");
+    messageBoxWithReason(fileOpenError(entered ? sceneName : path), "Failed to load scene");
     return -1;
   }
   int result = 0;
   if ((flags & VIEWER_WRITE_BINARY) && handle->format == SCENE_FORMAT_BAKED && !strstr(sceneName, "ini.bin")) {
     char cacheName[SCENE_NAME_SIZE + 4];
     snprintf(cacheName, sizeof cacheName, "%s.bin", sceneName);
+    errno = 0;
     if (writeBakedSceneBinary(static_cast<const BakedScene*>(handle->model), cacheName) != 0) {
-      messageBoxf("Failed to save scene to binary %s", cacheName);
+      messageBoxWithReason(errno, "Failed to save scene to binary %s", cacheName);
       result = -1;
     }
   }

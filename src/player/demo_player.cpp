@@ -1,6 +1,7 @@
 // demo_player: preparation, playing and release of one demo.
 #include "player/demo_player.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +80,7 @@ int prepareDemo(DemoScript* script, const char* path) {
   resetDemoRuntime(script);
   verboseSceneLoad = 1;
   if (dirPart(path)[0] && enterDataDirectory(dirPart(path)) != 0) {
-    messageBoxf("Fail to enter the demo's directory %s\n", dirPart(path));
+    messageBoxWithReason(errno, "Fail to enter the demo's directory %s\n", dirPart(path));
     return -1;
   }
   prefetchDemoMusic(script);  // decoding while the loading picture comes up

@@ -43,6 +43,7 @@ static void readExtras(const IniFile* ini, KeyMaker& key, DemoPart* part) {
     std::string fileKey = key.numbered("extra", n, "filename");
     if (!has(ini, dirKey.c_str()) || !has(ini, fileKey.c_str())) continue;
     DemoExtra* extra = &part->extras[part->extraCount++];
+    extra->number = n;
     getText(ini, dirKey.c_str(), extra->directory);
     getText(ini, fileKey.c_str(), extra->filename);
     extra->time = iniGetInt(ini, key.numbered("extra", n, "time"), 0);
@@ -70,6 +71,7 @@ static void readFaders(const IniFile* ini, KeyMaker& key, DemoPart* part) {
 static void readPart(const IniFile* ini, const char* section, DemoPart* part) {
   memset(part, 0, sizeof *part);
   KeyMaker key{section, std::string()};
+  snprintf(part->name, sizeof part->name, "%s", section);
   part->time = iniGetInt(ini, key("time"), -1);
   part->timereset = iniGetInt(ini, key("timereset"), 0);
   part->timebase = part->timereset ? 0 : part->time;

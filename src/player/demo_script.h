@@ -11,6 +11,7 @@
 #define DEMO_KEY_SIZE 64
 
 struct DemoExtra {
+  int32_t number;  // N of its "extra.N." keys
   int32_t visible;
   char directory[DEMO_NAME_SIZE];
   char filename[DEMO_NAME_SIZE];
@@ -35,6 +36,7 @@ struct DemoFader {
 };
 
 struct DemoPart {
+  char name[DEMO_NAME_SIZE];  // its section's name, for messages
   int32_t time;
   int32_t timereset;
   int32_t timebase;

@@ -1,4 +1,5 @@
 // mesh_viewer: object 1, light 1, and the camera rig moved along Z.
+#include "platform/file_lookup.h"
 #include "player/mesh_viewer.h"
 
 #include <chrono>
@@ -44,7 +45,7 @@ int openMeshView(const char* path, uint32_t now) {
   if (path) loadObject(path, 1);
   ObjectRecord* object = getObject(1);
   if (!object) {
-    messageBoxf("Failed to load object %s\n", path ? path : "");
+    messageBoxWithReason(fileOpenError(path), "Failed to load object %s\n", path ? path : "");
     return -1;
   }
   float depth = firstObjectDepth();

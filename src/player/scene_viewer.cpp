@@ -1,6 +1,8 @@
 // scene_viewer: the "-binary" conversion and the interactive view of one scene in slot 1.
+#include "platform/file_lookup.h"
 #include "player/scene_viewer.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,13 +26,13 @@ const SceneViewState* sceneViewState() { return &view; }
 
 int openSceneView(const char* path, const ViewerOptions* options, uint32_t now) {
   if (!path || enterSceneDirectory(path) != 0) {
-    messageBoxf("Failed to load scene");
+    messageBoxWithReason(fileOpenError(path), "Failed to load scene");
     return -1;
   }
   verboseSceneLoad = 1;
   // Slot 1, objects from 1, lights and emitters from 0: as the Windows viewer loaded its scene.
   if (loadSceneSlot(sceneName, 1, 1, 0, 0, 0, sceneDirectory, 0) != 0) {
-    messageBoxf("Failed to load scene");
+    messageBoxWithReason(fileOpenError(sceneName), "Failed to load scene");
     return -1;
   }
   // Every view of a baked text scene writes its cache beside it, as the Windows viewer did: the
@@ -38,7 +40,8 @@ int openSceneView(const char* path, const ViewerOptions* options, uint32_t now) 
   if ((options->flags & VIEWER_WRITE_BINARY) && !strstr(sceneName, "ini.bin")) {
     char cacheName[SCENE_NAME_SIZE + 4];
     snprintf(cacheName, sizeof cacheName, "%s.bin", sceneName);
-    if (saveSlotBinary(1, cacheName) != 0) messageBoxf("Failed to save scene to binary %s", cacheName);
+    errno = 0;
+    if (saveSlotBinary(1, cacheName) != 0) messageBoxWithReason(errno, "Failed to save scene to binary %s", cacheName);
   }
   showSceneSlot(1);
   const SceneHandle* scene = sceneSlots[1].scene;

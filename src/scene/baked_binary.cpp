@@ -1,9 +1,11 @@
-// baked_binary: cache writer and reader. Records are encoded field by field (in memory they
-// hold pointers of another size); the vector arrays are plain runs of three floats. The cache
+// baked_binary: cache writer and reader. Records are encoded field by field after one table
+// per record that both read (in memory they hold pointers of another size); the vector arrays
+// are plain runs of three floats. The cache
 // is written through atomic_file, so a reader never meets half of one.
 #include "scene/baked_binary.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,77 +65,117 @@ void getName(char* name, const unsigned char* p) {
   name[BAKED_NAME_SIZE - 1] = '\0';
 }
 
-void encodeScene(unsigned char* p, const BakedScene* s) {
-  putName(p, s->name);
-  putS32(p + 256, s->fps);
-  putS32(p + 260, s->framestart);
-  putS32(p + 264, s->frameend);
-  putS32(p + 268, s->framestep);
-  putS32(p + 272, s->backdroptype);
-  putVector(p + 276, s->backdropcolor);
-  putS32(p + 288, s->totallights);
-  putS32(p + 292, s->totalmeshs);
+// One field of a record: its kind, where it lies in the cache's record and in memory, and how
+// many of it follow one another (a fixed array).
+enum CacheShape { CACHE_S32, CACHE_F32, CACHE_VECTOR, CACHE_NAME };
+
+struct CacheField {
+  CacheShape shape;
+  size_t at;      // offset in the cache's record
+  size_t member;  // offset in the record in memory
+  int count;
+};
+
+#define FIELD(Record, shape, at, member) {shape, at, offsetof(Record, member), 1}
+#define FIELDS(Record, shape, at, member, count) {shape, at, offsetof(Record, member), count}
+
+// The layout of each record in the cache, read by the writer and the reader alike.
+constexpr CacheField sceneFields[] = {
+    FIELD(BakedScene, CACHE_NAME, 0, name),
+    FIELD(BakedScene, CACHE_S32, 256, fps),
+    FIELD(BakedScene, CACHE_S32, 260, framestart),
+    FIELD(BakedScene, CACHE_S32, 264, frameend),
+    FIELD(BakedScene, CACHE_S32, 268, framestep),
+    FIELD(BakedScene, CACHE_S32, 272, backdroptype),
+    FIELD(BakedScene, CACHE_VECTOR, 276, backdropcolor),
+    FIELD(BakedScene, CACHE_S32, 288, totallights),
+    FIELD(BakedScene, CACHE_S32, 292, totalmeshs),
+};
+
+constexpr CacheField cameraFields[] = {
+    FIELDS(BakedCamera, CACHE_F32, 0, fovAngles, 2),
+};
+
+constexpr CacheField lightFields[] = {
+    FIELD(BakedLight, CACHE_NAME, 0, name),
+    FIELD(BakedLight, CACHE_S32, 264, type),
+    FIELD(BakedLight, CACHE_S32, 268, shadowtype),
+    FIELDS(BakedLight, CACHE_F32, 272, coneangles, 2),
+    FIELD(BakedLight, CACHE_F32, 280, range),
+    FIELD(BakedLight, CACHE_VECTOR, 284, color),
+    FIELD(BakedLight, CACHE_VECTOR, 296, ambient),
+    FIELD(BakedLight, CACHE_S32, 308, isanimated),
+    FIELD(BakedLight, CACHE_F32, 312, intensity),
+    FIELDS(BakedLight, CACHE_S32, 316, flags, 6),
+};
+
+constexpr CacheField meshFields[] = {
+    FIELD(BakedMesh, CACHE_NAME, 0, name),
+    FIELD(BakedMesh, CACHE_NAME, 256, filename),
+    FIELD(BakedMesh, CACHE_F32, 524, transparency),
+    FIELD(BakedMesh, CACHE_F32, 528, translucency),
+    FIELD(BakedMesh, CACHE_S32, 532, null),
+    FIELD(BakedMesh, CACHE_S32, 536, isanimated),
+    FIELD(BakedMesh, CACHE_S32, 540, isscalechange),
+};
+
+#undef FIELD
+#undef FIELDS
+
+constexpr size_t shapeBytes(CacheShape shape) {
+  switch (shape) {
+    case CACHE_S32: case CACHE_F32: return 4;
+    case CACHE_VECTOR: return sizeof(SceneVector);
+    case CACHE_NAME: return BAKED_NAME_SIZE;
+  }
+  return 0;
 }
 
-void decodeScene(BakedScene* s, const unsigned char* p) {
-  getName(s->name, p);
-  s->fps = getS32(p + 256);
-  s->framestart = getS32(p + 260);
-  s->frameend = getS32(p + 264);
-  s->framestep = getS32(p + 268);
-  s->backdroptype = getS32(p + 272);
-  s->backdropcolor = getVector(p + 276);
-  s->totallights = getS32(p + 288);
-  s->totalmeshs = getS32(p + 292);
+// Writes the fields of `record` into the cache's record `p` (zeroed by the caller).
+template <size_t N>
+void encodeRecord(unsigned char* p, const void* record, const CacheField (&fields)[N]) {
+  const unsigned char* in = static_cast<const unsigned char*>(record);
+  for (const CacheField& field : fields)
+    for (int i = 0; i < field.count; i++) {
+      unsigned char* to = p + field.at + i * shapeBytes(field.shape);
+      const unsigned char* from = in + field.member + i * shapeBytes(field.shape);
+      switch (field.shape) {
+        case CACHE_S32: putS32(to, *reinterpret_cast<const int32_t*>(from)); break;
+        case CACHE_F32: putF32(to, *reinterpret_cast<const float*>(from)); break;
+        case CACHE_VECTOR: putVector(to, *reinterpret_cast<const SceneVector*>(from)); break;
+        case CACHE_NAME: putName(to, reinterpret_cast<const char*>(from)); break;
+      }
+    }
 }
 
-void encodeLight(unsigned char* p, const BakedLight* l) {
-  putName(p, l->name);
-  putS32(p + 264, l->type);
-  putS32(p + 268, l->shadowtype);
-  putF32(p + 272, l->coneangles[0]);
-  putF32(p + 276, l->coneangles[1]);
-  putF32(p + 280, l->range);
-  putVector(p + 284, l->color);
-  putVector(p + 296, l->ambient);
-  putS32(p + 308, l->isanimated);
-  putF32(p + 312, l->intensity);
-  for (int f = 0; f < 6; f++) putS32(p + 316 + 4 * f, l->flags[f]);
+// Reads the fields of `record` from the cache's record `p`.
+template <size_t N>
+void decodeRecord(void* record, const unsigned char* p, const CacheField (&fields)[N]) {
+  unsigned char* out = static_cast<unsigned char*>(record);
+  for (const CacheField& field : fields)
+    for (int i = 0; i < field.count; i++) {
+      const unsigned char* from = p + field.at + i * shapeBytes(field.shape);
+      unsigned char* to = out + field.member + i * shapeBytes(field.shape);
+      switch (field.shape) {
+        case CACHE_S32: *reinterpret_cast<int32_t*>(to) = getS32(from); break;
+        case CACHE_F32: *reinterpret_cast<float*>(to) = getF32(from); break;
+        case CACHE_VECTOR: *reinterpret_cast<SceneVector*>(to) = getVector(from); break;
+        case CACHE_NAME: getName(reinterpret_cast<char*>(to), from); break;
+      }
+    }
 }
 
-void decodeLight(BakedLight* l, const unsigned char* p) {
-  getName(l->name, p);
-  l->type = getS32(p + 264);
-  l->shadowtype = getS32(p + 268);
-  l->coneangles[0] = getF32(p + 272);
-  l->coneangles[1] = getF32(p + 276);
-  l->range = getF32(p + 280);
-  l->color = getVector(p + 284);
-  l->ambient = getVector(p + 296);
-  l->isanimated = getS32(p + 308);
-  l->intensity = getF32(p + 312);
-  for (int f = 0; f < 6; f++) l->flags[f] = getS32(p + 316 + 4 * f);
+// The last byte of every field lies within its record.
+template <size_t N>
+constexpr bool fitsIn(const CacheField (&fields)[N], size_t recordSize) {
+  for (const CacheField& field : fields)
+    if (field.at + field.count * shapeBytes(field.shape) > recordSize) return false;
+  return true;
 }
-
-void encodeMesh(unsigned char* p, const BakedMesh* m) {
-  putName(p, m->name);
-  putName(p + 256, m->filename);
-  putF32(p + 524, m->transparency);
-  putF32(p + 528, m->translucency);
-  putS32(p + 532, m->null);
-  putS32(p + 536, m->isanimated);
-  putS32(p + 540, m->isscalechange);
-}
-
-void decodeMesh(BakedMesh* m, const unsigned char* p) {
-  getName(m->name, p);
-  getName(m->filename, p + 256);
-  m->transparency = getF32(p + 524);
-  m->translucency = getF32(p + 528);
-  m->null = getS32(p + 532);
-  m->isanimated = getS32(p + 536);
-  m->isscalechange = getS32(p + 540);
-}
+static_assert(fitsIn(sceneFields, BAKED_SCENE_RECORD_SIZE), "scene fields fit the record");
+static_assert(fitsIn(cameraFields, BAKED_CAMERA_RECORD_SIZE), "camera fields fit the record");
+static_assert(fitsIn(lightFields, BAKED_LIGHT_RECORD_SIZE), "light fields fit the record");
+static_assert(fitsIn(meshFields, BAKED_MESH_RECORD_SIZE), "mesh fields fit the record");
 
 // The cache on its way to disk: small records gather in `pending`, large arrays go straight
 // through; the file takes its name only when all of it was written.
@@ -197,23 +239,22 @@ int64_t fileSize(FILE* f) {
 
 bool writeScene(CacheWriter* f, const BakedScene* s) {
   std::vector<unsigned char> buffer(BAKED_SCENE_RECORD_SIZE, 0);
-  encodeScene(buffer.data(), s);
+  encodeRecord(buffer.data(), s, sceneFields);
   if (!writeBlock(f, buffer.data(), BAKED_SCENE_RECORD_SIZE, 1)) return false;
 
   buffer.assign(BAKED_CAMERA_RECORD_SIZE, 0);
-  putF32(buffer.data(), s->camera->fovAngles[0]);
-  putF32(buffer.data() + 4, s->camera->fovAngles[1]);
+  encodeRecord(buffer.data(), s->camera, cameraFields);
   if (!writeBlock(f, buffer.data(), BAKED_CAMERA_RECORD_SIZE, 1)) return false;
 
   // One record at a time: a buffer for all of them could be as large as the model.
   for (int32_t i = 0; i < s->totallights; i++) {
     buffer.assign(BAKED_LIGHT_RECORD_SIZE, 0);
-    encodeLight(buffer.data(), &s->lights[i]);
+    encodeRecord(buffer.data(), &s->lights[i], lightFields);
     if (!writeBlock(f, buffer.data(), BAKED_LIGHT_RECORD_SIZE, 1)) return false;
   }
   for (int32_t i = 0; i < s->totalmeshs; i++) {
     buffer.assign(BAKED_MESH_RECORD_SIZE, 0);
-    encodeMesh(buffer.data(), &s->meshes[i]);
+    encodeRecord(buffer.data(), &s->meshes[i], meshFields);
     if (!writeBlock(f, buffer.data(), BAKED_MESH_RECORD_SIZE, 1)) return false;
   }
 
@@ -237,15 +278,14 @@ bool readRest(FILE* f, int64_t size, BakedScene* s) {
 
   unsigned char camera[BAKED_CAMERA_RECORD_SIZE];
   if (!readBlock(f, camera, BAKED_CAMERA_RECORD_SIZE, 1)) return false;
-  s->camera->fovAngles[0] = getF32(camera);
-  s->camera->fovAngles[1] = getF32(camera + 4);
+  decodeRecord(s->camera, camera, cameraFields);
 
   std::vector<unsigned char> buffer(static_cast<size_t>(s->totallights) * BAKED_LIGHT_RECORD_SIZE);
   if (!readBlock(f, buffer.data(), BAKED_LIGHT_RECORD_SIZE, s->totallights)) return false;
-  for (int32_t i = 0; i < s->totallights; i++) decodeLight(&s->lights[i], &buffer[i * BAKED_LIGHT_RECORD_SIZE]);
+  for (int32_t i = 0; i < s->totallights; i++) decodeRecord(&s->lights[i], &buffer[i * BAKED_LIGHT_RECORD_SIZE], lightFields);
   buffer.assign(static_cast<size_t>(s->totalmeshs) * BAKED_MESH_RECORD_SIZE, 0);
   if (!readBlock(f, buffer.data(), BAKED_MESH_RECORD_SIZE, s->totalmeshs)) return false;
-  for (int32_t i = 0; i < s->totalmeshs; i++) decodeMesh(&s->meshes[i], &buffer[i * BAKED_MESH_RECORD_SIZE]);
+  for (int32_t i = 0; i < s->totalmeshs; i++) decodeRecord(&s->meshes[i], &buffer[i * BAKED_MESH_RECORD_SIZE], meshFields);
   std::vector<unsigned char>().swap(buffer);
 
   int64_t vectors = 2 * bakedFrameCount(s);
@@ -280,7 +320,7 @@ BakedScene* readBakedSceneBinary(const char* path) {
   int64_t size = fileSize(f);
   bool ok = scene && size >= 0 && readBlock(f, record, BAKED_SCENE_RECORD_SIZE, 1);
   if (ok) {
-    decodeScene(scene, record);
+    decodeRecord(scene, record, sceneFields);
     ok = readRest(f, size, scene);
   }
   fclose(f);

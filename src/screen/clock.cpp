@@ -15,3 +15,8 @@ uint32_t elapsedMs() {
   }
   return now - clockStart;
 }
+
+void restartClock() {
+  clockStart = 0xFFFFFFFFu;
+  clockStarted = false;
+}

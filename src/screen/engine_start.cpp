@@ -5,6 +5,7 @@
 #include "screen/event_receiver.h"
 #include "common/messages.h"
 #include "engine/engine_additions.h"
+#include "engine/solid_order.h"
 #include "engine/contained_image.h"
 #include "platform/file_lookup.h"
 #include "platform/x_errors.h"
@@ -133,7 +134,7 @@ static int takeEngineSingletons(bool fpsCamera, bool withFont) {
     camera = sceneManager->addCameraSceneNode(nullptr, core::vector3df(0, 0, 0),
                                               core::vector3df(0, 0, 100), -1, true);
   }
-  if (!camera) return 1;
+  if (!camera || !installSolidOrder(sceneManager, camera)) return 1;
 
   // The camera is not a child of the rig: it follows it by explicit updates.
   cameraRig = sceneManager->addEmptySceneNode(nullptr, -1);

@@ -2,14 +2,23 @@
 // plays although its description and the setup file each hold a line without "=".
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "demo_fixture.h"
 #include "iff_writer.h"
 #include "support/run_command.h"
+#include "support/run_program.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"
 
@@ -92,6 +101,63 @@ TEST(VolqProgram, BadLinesInTheSetupFileAndTheDemoAreReportedAndTheDemoPlays) {
       << run.output;
   EXPECT_NE(run.output.find("t.demo.ini (4):\n-> play it\n"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("Fail to parse ini"), std::string::npos) << run.output;
+}
+
+// The sample demo's first part in `dir` as "NAME.demo.ini", ending at `endMs`.
+void writeSamplePart(const std::string& dir, const std::string& name, int endMs) {
+  std::string sample = readFile(dir + "/sample.demo.ini");
+  writeTextFile(dir + "/" + name + ".demo.ini",
+                sample.substr(0, sample.find("[part.fountain]")) + "[part.end]\ntime = " + std::to_string(endMs) + "\n");
+}
+
+// Trace lines reach a pipe (or file) as they are written, whatever signal ends the program,
+// and a stop signal ends a demo at once: the lines of the sample's first part, as a run that
+// ends by itself writes them, all come before a kill, Ctrl+C (SIGINT), SIGTERM or SIGHUP sent
+// while it plays, each of which ends it.
+TEST(VolqProgram, TraceLinesReachAPipeWhateverSignalEndsTheProgram) {
+  REQUIRE_DISPLAY();
+  std::string dir = scratchDirectory("volq_trace_signals");
+  std::filesystem::copy(sourcePath("examples/sample"), dir, std::filesystem::copy_options::recursive);
+  writeTextFile(dir + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
+  writeSamplePart(dir, "short", 2000);
+  writeSamplePart(dir, "long", 120000);
+  ProgramRun ended = runProgram({volqPath(), "short.demo.ini"}, dir, 120, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_EQ(ended.exitStatus, 0) << ended.err;
+  ASSERT_GE(std::count(ended.out.begin(), ended.out.end(), '\n'), 10) << ended.out;
+  for (int signal : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
+    StartedProgram program = startProgram({volqPath(), "long.demo.ini"}, dir, {"SDL_AUDIODRIVER=dummy"});
+    std::this_thread::sleep_for(std::chrono::seconds(5));  // it plays
+    signalProgram(&program, signal);
+    auto sent = std::chrono::steady_clock::now();
+    ProgramRun run = waitProgram(&program, 120);
+    EXPECT_EQ(run.signal, signal) << strsignal(signal);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5)) << strsignal(signal);
+    EXPECT_EQ(run.out.substr(0, ended.out.size()), ended.out) << strsignal(signal);
+  }
+}
+
+// A demo with music on a machine where the audio device does not open (here: SDL's ALSA
+// driver without a sound card) says so in one line of its own, without the sound library's
+// lines; where it opens, nothing is said.
+TEST(VolqProgram, NoSoundDeviceIsSaidInOneLine) {
+  REQUIRE_DISPLAY();
+  std::string dir = scratchDirectory("volq_no_sound");
+  std::filesystem::copy(sourcePath("examples/sample"), dir, std::filesystem::copy_options::recursive);
+  writeTextFile(dir + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
+  writeTextFile(dir + "/short.demo.ini", "[setup]\nmusicdirectory = music\n[part.a]\ntime = 0\n"
+                                         "music = sample-tune.mp3\ndirectory = scenes\nfilename = badge.volq\n"
+                                         "[part.end]\ntime = 500\n");
+  ProgramRun run = runProgram({volqPath(), "short.demo.ini"}, dir, 120, {"SDL_AUDIODRIVER=alsa"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+  size_t said = run.err.find("No sound: the audio device could not be opened (");
+  if (said == std::string::npos) {
+    EXPECT_EQ(run.err, "");  // a machine with a sound card
+    return;
+  }
+  EXPECT_EQ(said, 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find("); the demo plays silently.\n"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -158,8 +158,8 @@ TEST(EmbeddedDemo, EachStepReportsItsFailure) {
     const char* name;
     std::string data, loading, message;
   } cases[] = {
-      {"loading_junk", "demo", std::string(100, 'j'), "Failed to open loading err=11"},
-      {"data_junk", std::string(100, 'j'), "demo", "Failed to open data err=11"},
+      {"loading_junk", "demo", std::string(100, 'j'), "Failed to open loading err=11 (not a cabinet)"},
+      {"data_junk", std::string(100, 'j'), "demo", "Failed to open data err=11 (not a cabinet)"},
       {"data_without_description", noDescription, "demo", "Failed to find .demo.ini"},
       {"data_without_scenes", noScenes, "demo", "Failed to load scenes"},
   };

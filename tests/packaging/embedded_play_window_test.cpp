@@ -48,7 +48,7 @@ TEST(EmbeddedPlayWindow, MusicThatDoesNotUnpack) {
   ASSERT_EQ(startTestDevice(320, 240), 0);
   std::string temp = packagedDemo("embedded_music_junk", std::string(64, 'j'));
   EXPECT_EQ(playEmbeddedDemo(), -1);
-  EXPECT_STREQ(lastMessageBoxText(), "Failed to open music err=11");
+  EXPECT_STREQ(lastMessageBoxText(), "Failed to open music err=11 (not a cabinet)");
   EXPECT_TRUE(fs::is_empty(temp));  // the failed music too goes with the run's directory
   EXPECT_EQ(embeddedSlots[2].inUse, 0);
 }

@@ -228,6 +228,80 @@ TEST(PackagedCopy, AKilledCopysFolderGoesAtTheNextStartALiveOnesStays) {
   EXPECT_EQ(left, geteuid() == 0 ? std::vector<std::string>{foreign} : std::vector<std::string>{});
 }
 
+// $TMPDIR a folder of another user's, open to all (mode 1777, as /tmp): its owner may rename
+// what is in it. Stopped the moment its run folder appears, or once it plays, the copy's run
+// folder is renamed and a link to the victim's own folder put at its name; the copy goes on and
+// plays to its end, writing and removing only in its own folder, wherever that went: the
+// victim's files, the same names as the copy's (TheDemoExtractDir.1 and .2) among them, stay.
+TEST(PackagedCopy, ARunFolderRenamedByTheTemporaryDirectorysOwnerSendsNothingElsewhere) {
+  REQUIRE_DISPLAY();
+  DemoTreeNames names;
+  names.endMs = 1500;
+  Copy c = packagedCopy("copy_hostile", names);
+  if (geteuid() == 0) ASSERT_EQ(chown(c.temp.c_str(), 12345, 12345), 0);
+  ASSERT_EQ(chmod(c.temp.c_str(), 01777), 0);
+  for (const char* moment : {"made", "playing"}) {
+    std::string victim = scratchDirectory(std::string("copy_hostile_home_") + moment);
+    for (const char* name : {"TheDemoExtractDir.1", "TheDemoExtractDir.2"}) {
+      fs::create_directories(victim + "/" + name);
+      writeTextFile(victim + "/" + name + "/precious", name);
+    }
+    writeTextFile(victim + "/notes.txt", "mine");
+    auto listing = [&] {
+      std::string all;
+      for (const auto& entry : fs::recursive_directory_iterator(victim)) all += entry.path().string() + "\n";
+      return all;
+    };
+    const std::string before = listing();
+
+    StartedProgram copy = startCopy(c);
+    std::string folder;
+    for (int i = 0; i < 3000 && folder.empty(); i++) {
+      for (const auto& entry : fs::directory_iterator(c.temp)) {
+        bool ready = std::string(moment) == "made" ? fs::exists(entry.path() / "lock")
+                                                   : fs::exists(entry.path() / "TheDemoExtractDir.2");
+        if (entry.path().filename().string().rfind("volq-", 0) == 0 && ready) folder = entry.path().string();
+      }
+      if (folder.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_NE(folder, "") << moment;
+    signalProgram(&copy, SIGSTOP);
+    fs::rename(folder, c.temp + "/moved");
+    fs::create_directory_symlink(victim, folder);
+    signalProgram(&copy, SIGCONT);
+    ProgramRun run = waitProgram(&copy, kPlaySeconds);
+    EXPECT_EQ(run.exitStatus, 0) << moment << run.err;
+    EXPECT_EQ(listing(), before) << moment;
+    for (const char* name : {"TheDemoExtractDir.1", "TheDemoExtractDir.2"})
+      EXPECT_EQ(readFile(victim + "/" + name + "/precious"), name) << moment;
+    EXPECT_TRUE(fs::is_empty(c.temp + "/moved")) << moment;  // everything went from where it was
+    fs::remove(c.temp + "/moved");
+    fs::remove(folder);
+  }
+}
+
+// The sweep of killed copies' folders at a copy's start takes only folders whose lock says a
+// copy made them: the user's own folders named like them, with a file named "lock" or a lock
+// saying something else, are kept.
+TEST(PackagedCopy, TheUsersOwnFoldersNamedLikeACopysAreKept) {
+  REQUIRE_DISPLAY();
+  Copy c = packagedCopy("copy_own_folders");
+  struct Folder {
+    const char* name;
+    const char* lock;
+  } folders[] = {{"volq-MYDATA", ""}, {"volq-notes", "my lock\n"}, {"volq-abcdef", "volq run folder\n"}};
+  for (const Folder& f : folders) {
+    fs::create_directories(c.temp + "/" + f.name + "/kept");
+    writeTextFile(c.temp + "/" + f.name + "/lock", f.lock);
+    writeTextFile(c.temp + "/" + f.name + "/kept/file", f.name);
+    chmod((c.temp + "/" + f.name).c_str(), 0700);
+  }
+  StartedProgram copy = startCopy(c);
+  ProgramRun run = waitProgram(&copy, kPlaySeconds);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  for (const Folder& f : folders) EXPECT_EQ(readFile(c.temp + "/" + f.name + "/kept/file"), f.name);
+}
+
 // Scene directories below scene directories, and two levels below the demo's with nothing
 // packed at the first level: all of it is packed, and the copy unpacks and plays it.
 TEST(PackagedCopy, NestedSceneDirectoriesArePackedAndPlayed) {
@@ -250,6 +324,31 @@ TEST(PackagedCopy, NestedSceneDirectoriesArePackedAndPlayed) {
   CommandResult listing = runCommand("cabextract -l " + c.run + "/tmp_demo_data.cab");
   for (const char* name : {"scenes/a.volq", "scenes/sub/c.volq", "scenes/sub/square.layer1.x", "deep/er/c.volq"})
     EXPECT_NE(listing.output.find(std::string("| ") + name + "\n"), std::string::npos) << name << listing.output;
+  writeTextFile(c.run + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
+  StartedProgram copy = startCopy(c);
+  ProgramRun run = waitProgram(&copy, kPlaySeconds);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  expectNoFailure(run.out + run.err);
+  EXPECT_TRUE(fs::is_empty(c.temp));
+}
+
+// A part that names a baked scene's cache is packed and played; naming its text form instead is
+// refused before anything is written, since the copy would stop at it.
+TEST(PackagedCopy, ABakedSceneNamedByItsCacheIsPackedAndPlayed) {
+  REQUIRE_DISPLAY();
+  Copy c{scratchDirectory("copy_cache_demo"), scratchDirectory("copy_cache_run"), scratchDirectory("copy_cache_tmp")};
+  writeDemoTree(c.base);
+  const std::string parts = "[setup]\nmusicdirectory = music\n[part.a]\ntime = 0\nmusic = m.mp3\ndirectory = scenes\n"
+                            "filename = b.lws.ini";
+  writeTextFile(c.base + "/d.demo.ini", parts + "\n[part.end]\ntime = 400\n");
+  ProgramRun refused = runProgram({volqPath(), "-demoexe", "out.exe", c.base + "/d.demo.ini"}, c.run, 120);
+  EXPECT_EQ(refused.exitStatus, 255);
+  EXPECT_NE(refused.err.find("Name 'b.lws.ini.bin' there instead"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(c.run + "/out.exe"));
+
+  writeTextFile(c.base + "/d.demo.ini", parts + ".bin\n[part.end]\ntime = 400\n");
+  ProgramRun packed = runProgram({volqPath(), "-demoexe", "out.exe", c.base + "/d.demo.ini"}, c.run, 120);
+  ASSERT_EQ(packed.exitStatus, 0) << packed.err;
   writeTextFile(c.run + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
   StartedProgram copy = startCopy(c);
   ProgramRun run = waitProgram(&copy, kPlaySeconds);

@@ -153,7 +153,10 @@ TEST(Packager, FailingGcabIsQuotedThenTheDataListIsReported) {
 
 // A description whose parts and extras name `count` directories, all there.
 std::string manyDirectories(const std::string& base, int count) {
-  for (int d = 1; d <= count; d++) fs::create_directories(base + "/d" + std::to_string(d));
+  for (int d = 1; d <= count; d++) {
+    fs::create_directories(base + "/d" + std::to_string(d));
+    for (const char* scene : {"/s.volq", "/e.volq"}) writeTextFile(base + "/d" + std::to_string(d) + scene, "");
+  }
   std::string text = "[setup]\n";
   for (int part = 0; count > 0; part++) {
     text += "[part.p" + std::to_string(part) + "]\ntime = " + std::to_string(part) + "\ndirectory = d" +
@@ -385,6 +388,71 @@ TEST(Packager, FailuresSayWhyInTheDemoMakersWords) {
     for (size_t at; (at = said.find('@')) != std::string::npos;) said.replace(at, 1, base + "/");
     EXPECT_NE(result.output.find(said), std::string::npos) << c.name << "\n" << result.output;
     EXPECT_FALSE(hasDemoResources((run + "/out.exe").c_str())) << c.name;
+  }
+}
+
+// A part or an extra whose scene the package will not carry is refused by name, with what to do,
+// before anything is written: the copy would stop at it. Music the package will not carry is
+// warned of, and the package is made: the copy plays that part in silence.
+TEST(Packager, ScenesAndMusicThePackageWillNotCarryAreSaid) {
+  struct Case {
+    const char* name;
+    std::string part;  // the first part's keys after its time
+    std::string said;  // "@" stands for the demo's directory with its trailing '/'
+    int status;
+  } cases[] = {
+      {"text_scene", "music = m.mp3\ndirectory = scenes\nfilename = b.lws.ini\n",
+       "The part [part.a] names the scene scenes\\b.lws.ini, a baked text scene; a package carries baked scenes only "
+       "as their cache, so the packaged demo could not start. Name 'b.lws.ini.bin' there instead and write it with "
+       "volq -binary '@scenes/b.lws.ini'. Nothing was written.\n",
+       255},
+      {"missing_scene", "music = m.mp3\ndirectory = scenes\nfilename = gone.volq\n",
+       "The part [part.a] names the scene scenes\\gone.volq, which is not in the demo's directory @. Nothing was "
+       "written.\n",
+       255},
+      {"scene_beside_the_demo", "music = m.mp3\ndirectory = scenes\nfilename = ..\\loose.volq\n",
+       "The part [part.a] names the scene scenes\\..\\loose.volq, which the package will not carry (it lies outside "
+       "the directories the demo description names, or is of a kind that is not packed), so the packaged demo could "
+       "not start. Nothing was written.\n",
+       255},
+      {"extra_text_scene",
+       "music = m.mp3\ndirectory = scenes\nfilename = a.volq\nextra.3.directory = other\nextra.3.filename = t.LWS.INI\n",
+       "The extra 3 of the part [part.a] names the scene other\\t.LWS.INI, a baked text scene; a package carries "
+       "baked scenes only as their cache, so the packaged demo could not start. Name 't.LWS.INI.bin' there instead "
+       "and write it with volq -binary '@other/t.LWS.INI'. Nothing was written.\n",
+       255},
+      {"ogg_music", "music = tune.ogg\ndirectory = scenes\nfilename = b.lws.ini.bin\n",
+       "Warning: the part [part.a] names the music music\\tune.ogg, which the package will not carry; a package "
+       "carries music only as .mp3, .mpg or .mpeg files in the music directory. The packaged demo plays without "
+       "it.\n",
+       0},
+      {"missing_music", "music = gone.mp3\ndirectory = scenes\nfilename = a.volq\n",
+       "Warning: the part [part.a] names the music music\\gone.mp3, which is not in the demo's directory; a package "
+       "carries music only as .mp3, .mpg or .mpeg files in the music directory. The packaged demo plays without "
+       "it.\n",
+       0},
+  };
+  for (const Case& c : cases) {
+    std::string base = scratchDirectory(std::string("pack_carry_") + c.name);
+    std::string run = scratchDirectory(std::string("pack_carry_run_") + c.name);
+    writeDemoTree(base);
+    writeTextFile(base + "/loose.volq", readFile(base + "/scenes/a.volq"));
+    writeTextFile(base + "/other/t.LWS.INI", readFile(base + "/scenes/b.lws.ini"));
+    writeTextFile(base + "/music/tune.ogg", "ogg");
+    writeTextFile(base + "/d.demo.ini", "[setup]\nmusicdirectory = music\n[part.a]\ntime = 0\n" + c.part +
+                                            "[part.b]\ntime = 200\ndirectory = other\nfilename = c.volq\n"
+                                            "[part.end]\ntime = 400\n");
+    CommandResult result = runCommand("cd " + run + " && " + volq + " -demoexe out.exe " + base + "/d.demo.ini 2>&1 >/dev/null");
+    std::string said = c.said;
+    for (size_t at; (at = said.find('@')) != std::string::npos;) said.replace(at, 1, fs::canonical(base).string() + "/");
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_EQ(result.output, said) << c.name;
+    if (c.status == 0) {
+      EXPECT_TRUE(hasDemoResources((run + "/out.exe").c_str())) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(leftFiles(run).empty()) << c.name;
+    EXPECT_TRUE(leftFiles(base).empty()) << c.name;
   }
 }
 

@@ -86,8 +86,13 @@ void allocateOneHugeBlock(const ContainedInput*, ContainedOutput* output) {
 void answerTooMuch(const ContainedInput*, ContainedOutput* output) { output->reply.assign((2u << 20), 'x'); }
 // Memory reserved by the program before the service started and only used in the worker:
 // the address space does not grow, only what is resident (as with a sanitizer's allocator,
-// which reserves up front).
-char* reserved;
+// which reserves up front). Reserved at the program's start, before any test starts the
+// service, so that every worker has it.
+char* reserveGibibyte() {
+  void* memory = mmap(nullptr, (size_t)1 << 30, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return memory == MAP_FAILED ? nullptr : static_cast<char*>(memory);
+}
+char* const reserved = reserveGibibyte();
 void fillReservedMemory(const ContainedInput*, ContainedOutput*) { memset(reserved, 1, (size_t)1 << 30); }
 // Sleeps for the milliseconds its request names.
 void sleepAWhile(const ContainedInput* input, ContainedOutput* output) {
@@ -125,11 +130,12 @@ void markAndCrash(const ContainedInput* input, ContainedOutput* output) {
   mark(input, output);
   crash(input, output);
 }
-std::string markerPath;
 const int markTask = registerContainedTask(mark, kLimits);
 const int markAndCrashTask = registerContainedTask(markAndCrash, kLimits);
-// A survey: the three marking jobs, as the program will ask for them.
-void surveyMarks(const ContainedInput*, ContainedOutput*) {
+// A survey: the three marking jobs, as the program will ask for them, on the markers whose
+// path its request begins (the worker has the program as it was when the service started).
+void surveyMarks(const ContainedInput* input, ContainedOutput*) {
+  const std::string markerPath(input->request, input->requestSize);
   for (int i = 0; i < 3; ++i) {
     ContainedJob job;
     job.task = markTask;
@@ -458,13 +464,8 @@ TEST(ContainedService, AMusicAnswerLongerThanTheLongestTrackIsNoTrack) {
 }
 
 TEST(ContainedService, AResidentSizeBeyondTheLimitIsOutOfMemory) {
-  // Reserved before the service starts, so that the workers have it too.
-  void* memory = mmap(nullptr, (size_t)1 << 30, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  ASSERT_NE(memory, MAP_FAILED);
-  reserved = static_cast<char*>(memory);
-  startContainedService();
+  ASSERT_NE(reserved, nullptr);
   EXPECT_EQ(run(fillTask).outcome, CONTAINED_OUT_OF_MEMORY);
-  munmap(memory, (size_t)1 << 30);
 }
 
 TEST(ContainedService, AnswersComeBackWholeAndTheProgramKeepsItsState) {
@@ -629,9 +630,10 @@ TEST(ContainedService, ASurveysJobsAreHandedOverAheadAndRunOnce) {
   sched_getaffinity(0, sizeof set, &set);
   if (CPU_COUNT(&set) < 2) GTEST_SKIP() << "surveys need two processors";
   const std::string dir = scratchDirectory("contained_service_survey");
-  markerPath = dir + "/marker";
+  const std::string markerPath = dir + "/marker";
   ContainedJob survey;
   survey.task = surveyTask;
+  survey.request = markerPath;
   ASSERT_TRUE(startContainedSurvey(&survey));
   // While the program waits for work of its own, the survey's jobs are handed out.
   EXPECT_EQ(run(sleepTask, "500").reply, "slept");

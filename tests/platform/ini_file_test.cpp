@@ -228,11 +228,16 @@ TEST(IniFile, ReadsGeneratedFilesAsTheLibrary) {
 TEST(IniFile, RefusesWhatIsNoPlainFileOrTooLarge) {
   std::string dir = scratchDirectory("ini_file_refused");
   ASSERT_EQ(mkfifo((dir + "/pipe.ini").c_str(), 0600), 0);
-  const std::string paths[] = {dir + "/missing.ini", dir, "/dev/zero", dir + "/pipe.ini"};
-  for (const std::string& path : paths) {
-    Loaded got = loadWithReader(path);
-    EXPECT_EQ(got.ini, nullptr) << path;
-    EXPECT_EQ(got.messages, "iniparser: cannot open " + path + "\n");
+  const struct {
+    std::string path, why;
+  } cases[] = {{dir + "/missing.ini", "No such file or directory"},
+               {dir, "not a plain file"},
+               {"/dev/zero", "not a plain file"},
+               {dir + "/pipe.ini", "not a plain file"}};
+  for (const auto& c : cases) {
+    Loaded got = loadWithReader(c.path);
+    EXPECT_EQ(got.ini, nullptr) << c.path;
+    EXPECT_EQ(got.messages, "iniparser: cannot open " + c.path + ": " + c.why + "\n");
   }
 
   // Short keys in a long section: the index outgrows the file many times over.

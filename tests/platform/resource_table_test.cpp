@@ -181,4 +181,40 @@ TEST(ResourceTable, AProgramWithAGarbledTableIsRefusedByName) {
   }
 }
 
+// A packaged copy cut short anywhere past the program (a download that stopped) says that its
+// file is damaged or cut short, naming it, and ends with -1 before any window, instead of
+// becoming the plain program; the whole copy and the plain program are as they were.
+TEST(ResourceTable, ACopyCutShortIsRefusedByName) {
+  std::string dir = scratchDirectory("resource_cut_exe");
+  std::string program = std::string(VOLQ_BINARY_DIR) + "/volq";
+  std::string copy = dir + "/packaged";
+  fs::copy_file(program, copy);
+  ASSERT_EQ(addResources(copy, {{500, std::string(5000, 'd')}, {501, "music"}, {502, "png"}}), 0);
+  const std::string whole = readFile(copy);
+  const size_t plain = fs::file_size(program);
+  struct Cut {
+    const char* what;
+    size_t length;
+  } cuts[] = {{"one byte past the program", plain + 1},
+              {"inside the data", plain + 2500},
+              {"inside the table", whole.size() - 40},
+              {"one byte short", whole.size() - 1}};
+  for (const Cut& c : cuts) {
+    std::string cut = writeTextFile(dir + "/cut", whole.substr(0, c.length));
+    chmod(cut.c_str(), 0755);
+    CommandResult run = runCommand("cd " + dir + " && env -u DISPLAY ./cut notes.txt 2>&1");
+    EXPECT_EQ(run.status, 255) << c.what;
+    EXPECT_EQ(run.output, "The program file " + cut + " is damaged or cut short: it holds more than the program but "
+                          "no table of the demo resources it should end in, so the demo it should carry cannot be "
+                          "played. Copy or download it again whole, or package the demo again with -demoexe.\n")
+        << c.what;
+  }
+  for (const std::string& file : {program, copy}) {
+    CommandResult run = runCommand("cd " + dir + " && env -u DISPLAY " + file + " notes.txt 2>&1");
+    EXPECT_EQ(run.output.find("cut short"), std::string::npos) << file << run.output;
+  }
+  CommandResult plainRun = runCommand("cd " + dir + " && env -u DISPLAY " + program + " notes.txt 2>&1");
+  EXPECT_NE(plainRun.output.find("fails to createDevice"), std::string::npos) << plainRun.output;
+}
+
 }  // namespace

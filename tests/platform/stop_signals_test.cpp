@@ -2,6 +2,7 @@
 // however deep the directory's tree and whatever in it cannot be removed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,7 +26,8 @@ int endOfTwoSignals(const std::string& dir) {
   pid_t pid = fork();
   if (pid == 0) {
     catchStopSignals();
-    setStopDirectory(dir.c_str());
+    std::string parent = fs::path(dir).parent_path().string(), name = fs::path(dir).filename().string();
+    setStopDirectory(open(parent.c_str(), O_RDONLY | O_DIRECTORY), name.c_str(), open(dir.c_str(), O_RDONLY | O_DIRECTORY));
     raise(SIGTERM);
     raise(SIGTERM);
     _exit(0);  // not reached: the second signal ends the process

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -55,7 +56,21 @@ TEST(BinaryCacheFaults, AFullDiskKeepsTheOlderCacheAndFails) {
            std::to_string(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
   });
   if (!disk.mounted) GTEST_SKIP() << disk.reason;
-  EXPECT_EQ(disk.report, "exit=255 err=Failed to save scene to binary s.lws.ini.bin\nold=1 files=3");
+  EXPECT_EQ(disk.report,
+            "exit=255 err=Failed to save scene to binary s.lws.ini.bin: No space left on device\nold=1 files=3");
+}
+
+// On a file system mounted read-only the cache cannot be written, and the message says why.
+TEST(BinaryCacheFaults, AReadOnlyFileSystemIsSaid) {
+  std::string dir = scratchDirectory("faults_read_only");
+  SmallDisk disk = inSmallDisk(dir, 2 << 20, [&] {
+    writeTextFile(dir + "/s.lws.ini", sceneText(2, 100, 0));
+    if (system(("mount -o remount,ro '" + dir + "'").c_str()) != 0) return std::string("not read-only");
+    ProgramRun run = runProgram({volqPath(), "-binary", "s.lws.ini"}, dir, 120);
+    return "exit=" + std::to_string(run.exitStatus) + " err=" + run.err;
+  });
+  if (!disk.mounted) GTEST_SKIP() << disk.reason;
+  EXPECT_EQ(disk.report, "exit=255 err=Failed to save scene to binary s.lws.ini.bin: Read-only file system\n");
 }
 
 // Killed at moments spread over the whole run, write included: the cache is the older one

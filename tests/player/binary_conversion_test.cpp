@@ -98,16 +98,22 @@ TEST(BinaryConversion, FailuresAreShown) {
   std::string dir = scratchDirectory("binary_conversion_fail");
   writeTextFile(dir + "/badstep.lws.ini", "[Scene]\nframestep = 0\n");
   writeTextFile(dir + "/scene.txt", SCENE_TEXT);
+  // A file the system cannot open says why; one that opens but does not read as a scene does not.
+  const std::string missing = "Failed to load scene: No such file or directory";
   struct Case {
-    std::string path;
-  } cases[] = {{dir + "/missing.lws.ini"}, {dir + "/badstep.lws.ini"}, {dir + "/scene.txt"},
-               {dir + "/no/such/dir/scene.lws.ini"}, {dir + "/" + std::string(300, 'a') + ".lws.ini"}};
+    std::string path, said;
+  } cases[] = {{dir + "/missing.lws.ini", missing},
+               {dir + "/badstep.lws.ini", "Failed to load scene"},
+               {dir + "/scene.txt", "Failed to load scene"},
+               {dir + "/no/such/dir/scene.lws.ini", missing},
+               {dir + "/" + std::string(300, 'a') + ".lws.ini", missing},
+               {dir, "Failed to load scene: Is a directory"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     int before = messageBoxCount();
     EXPECT_EQ(run({"-binary", c.path.c_str()}), -1);
     EXPECT_EQ(messageBoxCount(), before + 1);
-    EXPECT_STREQ(lastMessageBoxText(), "Failed to load scene");
+    EXPECT_EQ(std::string(lastMessageBoxText()), c.said);
   }
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing.lws.ini.bin"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/badstep.lws.ini.bin"));
@@ -117,7 +123,7 @@ TEST(BinaryConversion, FailuresAreShown) {
   writeTextFile(dir + "/blocked.lws.ini", SCENE_TEXT);
   std::filesystem::create_directory(dir + "/blocked.lws.ini.bin");
   EXPECT_EQ(run({"-binary", (dir + "/blocked.lws.ini").c_str()}), -1);
-  EXPECT_STREQ(lastMessageBoxText(), "Failed to save scene to binary blocked.lws.ini.bin");
+  EXPECT_STREQ(lastMessageBoxText(), "Failed to save scene to binary blocked.lws.ini.bin: Is a directory");
 }
 
 TEST(BinaryConversion, NoPathAndNoDisplayCountsAsCancelled) {

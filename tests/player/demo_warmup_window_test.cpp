@@ -147,9 +147,6 @@ std::string firstDifference(const std::string& a, const std::string& b) {
   return x.substr(line, x.find('\n', at) - line) + " | " + y.substr(line, y.find('\n', at) - line);
 }
 
-// The sample's intro scene (in both demos) comes out a pixel different at a frame or two now
-// and then between two runs of the same program, the program before the warm-up as well: a
-// pair of runs that differs is played again. What the warm-up changed differs in every pair.
 TEST(DemoWarmUp, LeavesEveryFrameAndMessageOfTheTimelineAsItWas) {
   REQUIRE_DISPLAY();
   std::string dir = scratchDirectory("player_demo_warmup_frames");
@@ -165,16 +162,12 @@ TEST(DemoWarmUp, LeavesEveryFrameAndMessageOfTheTimelineAsItWas) {
   };
   for (const Case& c : cases) {
     std::string plain = dir + "/" + c.name + "-plain", warm = dir + "/" + c.name + "-warm";
-    std::string frameDifference = "not played";
-    for (int pair = 0; pair < 3 && !frameDifference.empty(); pair++) {
-      ASSERT_TRUE(playInChild(c.demo, c.clockAtLoad, false, plain)) << c.name << "\n" << readFile(plain + ".log");
-      ASSERT_TRUE(playInChild(c.demo, c.clockAtLoad, true, warm)) << c.name << "\n" << readFile(warm + ".log");
-      std::string frames = readFile(plain + ".frames");
-      EXPECT_GT(std::count(frames.begin(), frames.end(), '\n'), 90) << c.name;
-      EXPECT_EQ(firstDifference(plain + ".log", warm + ".log"), "") << c.name << ": output without | with";
-      frameDifference = firstDifference(plain + ".frames", warm + ".frames");
-    }
-    EXPECT_EQ(frameDifference, "") << c.name << ": frame at ms, without | with";
+    ASSERT_TRUE(playInChild(c.demo, c.clockAtLoad, false, plain)) << c.name << "\n" << readFile(plain + ".log");
+    ASSERT_TRUE(playInChild(c.demo, c.clockAtLoad, true, warm)) << c.name << "\n" << readFile(warm + ".log");
+    std::string frames = readFile(plain + ".frames");
+    EXPECT_GT(std::count(frames.begin(), frames.end(), '\n'), 90) << c.name;
+    EXPECT_EQ(firstDifference(plain + ".log", warm + ".log"), "") << c.name << ": output without | with";
+    EXPECT_EQ(firstDifference(plain + ".frames", warm + ".frames"), "") << c.name << ": frame at ms, without | with";
   }
 }
 

@@ -140,7 +140,7 @@ TEST(MeshViewer, EscapeEndsAndAMissingMeshIsReported) {
   REQUIRE_DISPLAY();
   ASSERT_EQ(startTestDevice(320, 240), 0);
   ASSERT_EQ(viewMesh("/nonexistent/thing.x"), -1);
-  EXPECT_STREQ(lastMessageBoxText(), "Failed to load object /nonexistent/thing.x\n");
+  EXPECT_STREQ(lastMessageBoxText(), "Failed to load object /nonexistent/thing.x: No such file or directory\n");
 
   std::string path = writeSquare("escape");
   ASSERT_EQ(openMeshView(path.c_str(), 0), 0);
@@ -160,7 +160,7 @@ TEST(MeshViewerProgram, AMeshThatDoesNotLoadEndsTheProgramWithMinusOne) {
   ASSERT_EQ(chdir(dir.c_str()), 0);
   std::vector<char*> argv{const_cast<char*>("volq"), const_cast<char*>("missing.x"), nullptr};
   EXPECT_EQ(programMain(2, argv.data()), -1);
-  EXPECT_STREQ(lastMessageBoxText(), "Failed to load object missing.x\n");
+  EXPECT_STREQ(lastMessageBoxText(), "Failed to load object missing.x: No such file or directory\n");
 }
 
 }  // namespace

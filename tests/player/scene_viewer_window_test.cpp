@@ -151,7 +151,7 @@ TEST_F(SceneViewerTest, BakedSceneWritesItsCacheEachTimeItIsViewed) {
   std::filesystem::remove(cache);
   std::filesystem::create_directory(cache);
   ASSERT_EQ(openSceneView(scene.c_str(), &options, 0), 0);
-  EXPECT_STREQ(lastMessageBoxText(), "Failed to save scene to binary baked.lws.ini.bin");
+  EXPECT_STREQ(lastMessageBoxText(), "Failed to save scene to binary baked.lws.ini.bin: Is a directory");
   EXPECT_EQ(stepSceneView(0), 0);
   closeSceneView();
 }
@@ -159,7 +159,7 @@ TEST_F(SceneViewerTest, BakedSceneWritesItsCacheEachTimeItIsViewed) {
 TEST_F(SceneViewerTest, EscapeEndsAndFailuresAreShown) {
   ViewerOptions options{VIEWER_WRITE_BINARY, 0};
   EXPECT_EQ(viewScene((dir + "/missing.volq").c_str(), &options), -1);
-  EXPECT_STREQ(lastMessageBoxText(), "Failed to load scene");
+  EXPECT_STREQ(lastMessageBoxText(), "Failed to load scene: No such file or directory");
   EXPECT_EQ(viewScene(nullptr, &options), -1);
   EXPECT_STREQ(lastMessageBoxText(), "Failed to load scene");
 

@@ -2,6 +2,7 @@
 #include "shader_demo_run.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -37,9 +38,16 @@ std::string sceneDescription(const std::string& shader) {
          "  GROUP \"Shader:" + shader + " (1)\" { } } } } }\n";
 }
 
+// The running test's name, so that two tests with a case of one name, run side by side, never
+// share a folder.
+std::string testName() {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  return test ? std::string(test->test_suite_name()) + "." + test->name() : "none";
+}
+
 // Writes the demo folder of one case; its path.
 std::string writeCase(const ShaderDemoCase& c) {
-  std::string dir = scratchDirectory("shader_demo_" + c.name);
+  std::string dir = scratchDirectory("shader_demo_" + testName() + "/" + c.name);
   std::vector<uint8_t> scene;
   std::string error;
   if (!buildIffFromDescription(sceneDescription(c.shader), &scene, &error)) return "";
@@ -100,7 +108,7 @@ std::vector<ShaderDemo> playShaderDemos(const std::vector<ShaderDemoCase>& cases
   std::vector<StartedProgram> started(cases.size());
   for (size_t i = 0; i < cases.size(); i++) {
     results[i].directory = writeCase(cases[i]);
-    std::string cache = scratchDirectory("shader_demo_cache_" + cases[i].name);
+    std::string cache = scratchDirectory("shader_demo_cache_" + testName() + "/" + cases[i].name);
     started[i] = startProgram({volqPath(), "d.demo.ini"}, results[i].directory,
                               {"LD_PRELOAD=" VOLQ_FRAME_PROBE, "FRAME_PROBE_CAPTURE_DIR=" + results[i].directory + "/frames",
                                "FRAME_PROBE_CAPTURE_EVERY=5", "MESA_SHADER_CACHE_DIR=" + cache, "SDL_AUDIODRIVER=dummy"});

@@ -10,6 +10,7 @@
 #include "common/engine_singletons.h"
 #include "screen/engine_start.h"
 #include "screen/frame_render.h"
+#include "screen/loading_image.h"
 
 bool haveDisplay() {
   static int known = -1;
@@ -36,12 +37,12 @@ int startTestDevice(int width, int height) {
 }
 
 void stopTestDevice() {
+  hideLoadingImage();  // an element of the device's GUI
   if (device) {
     device->closeDevice();
     device->run();
-    device->drop();
   }
-  clearEngineSingletons();
+  stopEngine();
 }
 
 bool pumpDevice() { return device && device->run(); }

@@ -9,7 +9,7 @@
 //   EXPECT_EQ(framePixel(&frame, 10, 10), 0xFF336699u);
 //   postKey(irr::KEY_KEY_A, true, false);           // reaches eventReceiver, GUI, camera
 //   sendXKey(XK_Shift_L, true);                     // a real X key event, as a user's would be
-//   stopTestDevice();                               // optional: each test runs in its own process
+//   stopTestDevice();                               // optional: the test environment stops it after each test
 //
 // Pixels are 0xAARRGGBB with (0, 0) at the window's top-left corner. The engine's own
 // screenshot reads the front buffer, which is black under Xvfb: always read the back buffer
@@ -39,7 +39,7 @@ bool haveDisplay();
 // singleton (driver, scene manager, camera, rig, lists, font) is set; 0 on success.
 int startTestDevice(int width, int height);
 
-// Drops the device and forgets the singletons that belong to it.
+// Drops the device, releases what the system made on it and forgets the singletons.
 void stopTestDevice();
 
 // Runs the device's message loop once: window events, and the engine timer moves on.

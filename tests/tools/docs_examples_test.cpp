@@ -2,9 +2,9 @@
 // Markdown as a reader would copy them, built, and played by the demo timeline and the scene
 // viewer in a real window, where what they describe must be drawn.
 // An example file is the fenced block after a line "<!-- file: PATH -->", PATH relative to the
-// demo folder; a block after "<!-- run in: mydemo -->" holds commands run there, in a folder
-// laid out as the project's root (`../build`, `../examples`); every "volq-desc" block, example
-// or fragment, must build.
+// demo folder; a block after "<!-- run in: mydemo -->" holds commands run there, with VOLQ the
+// project's root (a folder laid out as it: `$VOLQ/build`, `$VOLQ/examples`); every "volq-desc"
+// block, example or fragment, must build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,7 +131,7 @@ std::string writeExampleFolder() {
   for (const FencedBlock& b : allDocBlocks()) {
     if (b.runIn.empty()) continue;
     EXPECT_EQ(b.runIn, "mydemo") << b.page;
-    ProgramRun run = runProgram({"/bin/sh", "-ec", b.text}, dir, 30);
+    ProgramRun run = runProgram({"/bin/sh", "-ec", b.text}, dir, 30, {"VOLQ=" + dir + "/.."});
     EXPECT_EQ(run.exitStatus, 0) << b.page << ":\n" << b.text << run.err;
   }
   return dir;
