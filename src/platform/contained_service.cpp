@@ -1061,4 +1061,6 @@ void resetContainedService() {
   taken.clear();
   aheadCount = 0;
   aheadCounts = ContainedAheadCounts();
+  surveyNotes = surveyBytes = 0;
+  surveyNoteHashes.clear();
 }

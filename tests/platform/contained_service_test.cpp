@@ -698,6 +698,19 @@ TEST(ContainedService, WhatATaskPrintsComesOutAsPrintableText) {
   EXPECT_EQ(zeros.printedErr, "(the rest of what the decoder printed is left out)\n");
 }
 
+// Runs `scenario`, which stops or ends the service's starters, in a process of its own: the test
+// program started again, with a service of its own, so that later tests have theirs whole.
+void inAProcessOfItsOwn(void (*scenario)()) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);  // what fails is shown
+        scenario();
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 // Makes the workers go (each crash takes one, and none is made while there are others), so
 // that the next job needs a new one from the starter.
 void endTheWorkers() {
@@ -713,7 +726,7 @@ pid_t starterNow() {
 // A starter stopped by a signal is given up within moments and the spare takes over; with the
 // spare stopped too the service is gone: jobs are not started and say nothing of their own,
 // and the program goes on.
-TEST(ContainedService, AStoppedStarterIsReplacedAndWithoutAnyTheJobsAreNotStarted) {
+void stopTheStarters() {
   NoEndlessWait watch(30);
   endTheWorkers();
   const pid_t first = starterNow();
@@ -736,9 +749,10 @@ TEST(ContainedService, AStoppedStarterIsReplacedAndWithoutAnyTheJobsAreNotStarte
   EXPECT_LT(secondsSince(start), 2.0);
   EXPECT_EQ(run(answerTask).outcome, CONTAINED_NOT_STARTED);
 }
+TEST(ContainedService, AStoppedStarterIsReplacedAndWithoutAnyTheJobsAreNotStarted) { inAProcessOfItsOwn(stopTheStarters); }
 
 // A worker that stops its starter holds nothing up: the next worker comes from the spare.
-TEST(ContainedService, AWorkerThatStopsItsStarterHoldsNothingUp) {
+void stopTheStarterFromAWorker() {
   NoEndlessWait watch(30);
   startContainedService();
   const pid_t first = starterNow();
@@ -749,10 +763,11 @@ TEST(ContainedService, AWorkerThatStopsItsStarterHoldsNothingUp) {
   EXPECT_LT(secondsSince(start), 2.0);
   EXPECT_NE(starterNow(), first);
 }
+TEST(ContainedService, AWorkerThatStopsItsStarterHoldsNothingUp) { inAProcessOfItsOwn(stopTheStarterFromAWorker); }
 
 // The starter killed while its worker runs a job: the worker goes with it, and the job is run
 // again by a worker of the spare, not taken for a crash of its own.
-TEST(ContainedService, AJobWhoseStarterIsKilledUnderItIsRunAgain) {
+void killTheStarterUnderAJob() {
   NoEndlessWait watch(30);
   startContainedService();
   const pid_t starter = starterNow();
@@ -769,5 +784,6 @@ TEST(ContainedService, AJobWhoseStarterIsKilledUnderItIsRunAgain) {
   EXPECT_EQ(answer.reply, "slept");
   EXPECT_FALSE(containedServiceGone());
 }
+TEST(ContainedService, AJobWhoseStarterIsKilledUnderItIsRunAgain) { inAProcessOfItsOwn(killTheStarterUnderAJob); }
 
 }  // namespace
