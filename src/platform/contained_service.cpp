@@ -280,7 +280,9 @@ bool starterStopped(const Starter& s) {
 void starterLost(int index) {
   Starter& s = starters[index];
   if (s.control < 0) return;
-  kill(s.pid, SIGKILL);
+  // Only one that is there: an ended one may have been reaped already (a program that lets
+  // its children go unwaited), and its process id be another's.
+  if (!starterEnded(s)) kill(s.pid, SIGKILL);
   close(s.control);
   s = Starter();
   for (size_t i = workers.size(); i > 0; --i) {
