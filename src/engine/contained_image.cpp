@@ -328,7 +328,9 @@ bool decodeContained(const ContainedJob& job, const char* name, Decoded* decoded
     messageBoxf("Could not load image '%s': no memory to take it in", name);
     return false;
   }
-  if (answer.outcome != CONTAINED_DONE && answer.outcome != CONTAINED_REFUSED)
+  if (answer.quiet) {
+    // The service said once that it is gone.
+  } else if (answer.outcome != CONTAINED_DONE && answer.outcome != CONTAINED_REFUSED)
     messageBoxf("Could not load image '%s': the image loader %s", name, containedOutcomeText(answer.outcome));
   else if (result.status == DECODE_TOO_LARGE)
     messageBoxf("Could not load image '%s': %u x %u pixels, more than the largest texture of %u x %u", name,

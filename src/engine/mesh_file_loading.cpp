@@ -103,7 +103,8 @@ scene::IAnimatedMesh* loadMeshFile(scene::ISceneManager* sceneManager, const cha
   } else if (answer.fileRead != PLAIN_FILE_READ) {
     if (logger) logger->log("Could not load mesh, because file could not be opened", path, ELL_ERROR);
   } else if (answer.outcome != CONTAINED_DONE) {
-    messageBoxf("Could not load mesh '%s': the mesh loader %s", path, containedOutcomeText(answer.outcome));
+    if (!answer.quiet)
+      messageBoxf("Could not load mesh '%s': the mesh loader %s", path, containedOutcomeText(answer.outcome));
     rememberContainedAnswer(&job, &answer);
   } else if (answer.reply != "1") {
     rememberContainedAnswer(&job, &answer);  // the worker logged why

@@ -8,6 +8,7 @@
 #include "material/shader_file.h"
 #include "material/shader_material.h"
 #include "material/surface_rules.h"
+#include "platform/contained_service.h"
 
 using namespace irr;
 
@@ -119,7 +120,8 @@ int surfaceSetup(ObjectRecord* object, int32_t n, const SurfaceRecord* records) 
 
   for (int32_t i = 0; i < object->numSurfaces; ++i) {
     ShaderRecord* shader = object->surfaces[i].shader;
-    if (object->surfaces[i].hasShader && shader && shaderSetupGpuMaterial(shader) != 0)
+    // Without the decoding service no shader compiles; it said so once.
+    if (object->surfaces[i].hasShader && shader && shaderSetupGpuMaterial(shader) != 0 && !containedServiceGone())
       messageBoxf("shaderSetupGpuMaterial(%s) of surface %d failed\n", shader->vsFile, i);
   }
 

@@ -329,7 +329,7 @@ Sound* decodedSound(const char* path, char* why, size_t whySize) {
   } else if (answer.fileRead != PLAIN_FILE_READ) {
     // Missing: silent, as a file the media framework could not render.
   } else if (answer.outcome != CONTAINED_DONE) {
-    snprintf(why, whySize, "the music decoder %s", containedOutcomeText(answer.outcome));
+    if (!answer.quiet) snprintf(why, whySize, "the music decoder %s", containedOutcomeText(answer.outcome));
     rememberContainedAnswer(&job, &answer);
   } else if (status == SOUND_TOO_LONG) {
     snprintf(why, whySize, "it plays longer than %d minutes", MUSIC_MINUTES_MAX);

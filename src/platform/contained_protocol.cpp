@@ -86,8 +86,16 @@ int receiveRecord(int socket, void* record, size_t size, int* firstFd, int* seco
   }
   const bool whole = (size_t)got == size && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) && count <= 2;
   if (!whole) {
+    // Descriptors the kernel could not hand over because none is free here are this process's
+    // want, not the sender's fault (looked at before those that came are closed).
+    bool noneFree = false;
+    if ((size_t)got == size && !(message.msg_flags & MSG_TRUNC) && (message.msg_flags & MSG_CTRUNC)) {
+      const int probe = fcntl(socket, F_DUPFD_CLOEXEC, 0);
+      noneFree = probe < 0 && errno == EMFILE;
+      if (probe >= 0) close(probe);
+    }
     for (int i = 0; i < count; ++i) close(fds[i]);
-    return -2;
+    return noneFree ? -3 : -2;
   }
   if (count > 0) *firstFd = fds[0];
   if (count > 1) *secondFd = fds[1];

@@ -66,7 +66,8 @@ bool sendRecord(int socket, const void* record, size_t size, int firstFd, int se
 
 // Receives one record of exactly `size` bytes with up to two descriptors (-1 for none). 1 for
 // a record, 0 when the peer is gone, -1 when nothing is waiting (`wait` false), -2 for a
-// message that is not such a record (its descriptors closed).
+// message that is not such a record (its descriptors closed), -3 for a record whose descriptors
+// were lost because this process has none free.
 int receiveRecord(int socket, void* record, size_t size, int* firstFd, int* secondFd, bool wait);
 
 // A registered task; nullptr for an index that is none.

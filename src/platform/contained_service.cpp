@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,12 +17,14 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/contained_protocol.h"
 #include "platform/contained_worker.h"
+#include "platform/message_output.h"
 #include "platform/worker_confinement.h"
 
 // A sanitizer's allocator pads every block and keeps freed ones aside for a while: the same
@@ -48,10 +51,27 @@ const size_t kDepth = 2;
 // A job given to this many new workers that went before beginning anything is failed: workers
 // cannot be had.
 const int kLostWorkersMax = 3;
-// Jobs handed over ahead of need and not yet taken; a survey waits while there are more.
+// Jobs handed over ahead of need and not yet taken, and the bytes they hold (their files, each
+// once, and their answers); a survey waits while there are more, and an answer that would
+// hold more is dropped (the job runs again when it is asked for).
 const int kAheadMax = 48;
+const uint64_t kAheadBytesMax = 256ull << 20;
+// What one survey may make the program do: notes taken (repeats too), and bytes read for them
+// (the notes and the files they name). Beyond, the survey is ended: its work is only a hint.
+const uint64_t kSurveyNotesMax = 8192;
+const uint64_t kSurveyBytesMax = 1ull << 30;
+// Notes taken at a time before the program looks at its other workers again.
+const int kNotesAtATime = 32;
 // What is kept of a task's printing on each stream.
-const uint64_t kPrintedMax = 1 << 20;
+const uint64_t kPrintedMax = 64 << 10;
+// How long the starter may take to answer a start order (a fork; the first waits for the
+// starter's warm-up), and how long it may stand stopped before it is taken for gone.
+const int kStarterAnswerMs = 5000;
+const int kStarterStoppedMs = 100;
+// Descriptors left to the program when the workers are counted, and those a worker takes
+// (its socket and pidfd, and the memory of a job handed over and of its answer).
+const int kDescriptorsKept = 24;
+const int kDescriptorsPerWorker = 4;
 // The largest file a survey's note may have read for its job: the largest any job reads.
 const uint64_t kNoteFileMax = 256ull << 20;
 // Answers remembered at most; beyond, they are all forgotten (and tried again when asked).
@@ -86,11 +106,23 @@ struct Worker {
   uint64_t deadlineMs = 0;
   uint64_t memoryLimit = 0;
   bool survey = false;
+  int starter = 0;  // the starter that made it
 };
 
-int control = -1;  // the socket to the starter
-pid_t starterPid = -1;
-bool broken;       // the starter could not be started or is gone
+// A starter is the program's child, never waited for: its process id stays its own, and it
+// holds no descriptor of the program's but its socket (descriptors may be few).
+struct Starter {
+  pid_t pid = -1;
+  int control = -1;  // the socket to it; -1 when it is gone or was never there
+};
+
+// The starter in use, and a spare forked beside it while the program is small, which takes
+// over when the first is stopped or gone: the program never forks once it is large and has
+// threads. With neither left the service is gone for good, and says so once.
+Starter starters[2];
+int inUse;
+bool serviceStarted;
+bool broken;  // no starter left
 uint64_t nextSequence = 1;
 std::unordered_map<uint64_t, Entry> entries;
 std::unordered_map<std::string, uint64_t> byKey;
@@ -100,14 +132,24 @@ std::unordered_map<std::string, ContainedAnswer> remembered;
 std::unordered_set<size_t> taken;  // keys (hashed) whose answers were taken: notes of them are late
 int aheadCount;
 ContainedAheadCounts aheadCounts;
+uint64_t fileBytesRead;  // by the program for jobs, since it started
+// The survey's notes so far: how many, the bytes they had read, and each one's hash (a repeat
+// is dropped before anything is looked up).
+uint64_t surveyNotes, surveyBytes;
+std::unordered_set<size_t> surveyNoteHashes;
 int allowedWorkers = 1;
 
 void prefetchJob(const ContainedJob* job);
 
+// One for each processor the program may use, and no more than leave the program descriptors
+// of its own: each worker holds two, and each job a few while it is handed over and answered.
 int workersAllowed() {
   cpu_set_t set;
   CPU_ZERO(&set);
   int count = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  rlimit files;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+    count = std::min<int64_t>(count, ((int64_t)files.rlim_cur - kDescriptorsKept) / kDescriptorsPerWorker);
   return std::max(1, std::min(count, kWorkersMax));
 }
 
@@ -170,6 +212,8 @@ void finish(uint64_t sequence, ContainedOutcome outcome) {
   Entry& entry = found->second;
   entry.state = ENTRY_ANSWERED;
   entry.answer.outcome = outcome;
+  // Once the service is gone, it has said so: no word for each job it leaves out.
+  entry.answer.quiet = outcome == CONTAINED_NOT_STARTED && broken;
   if (outcome != CONTAINED_DONE) {
     entry.answer.reply.clear();
     if (entry.answer.dataFd >= 0) close(entry.answer.dataFd);
@@ -180,8 +224,9 @@ void finish(uint64_t sequence, ContainedOutcome outcome) {
 }
 
 // A worker that is gone: the job it ran gets `outcome`, the ones waiting behind it go back to
-// the head of the queue.
-void workerGone(size_t index, ContainedOutcome outcome) {
+// the head of the queue. With `starterLost` the worker went with its starter: nothing it held
+// was its own doing, and its jobs go back too.
+void releaseWorker(size_t index, ContainedOutcome outcome, bool starterLost) {
   Worker w = workers[index];
   workers.erase(workers.begin() + (long)index);
   close(w.channel);
@@ -190,11 +235,11 @@ void workerGone(size_t index, ContainedOutcome outcome) {
     const uint64_t sequence = w.orders[i - 1];
     auto found = entries.find(sequence);
     if (found == entries.end()) continue;
-    if (i == 1 && w.started) {
+    if (i == 1 && w.started && !starterLost) {
       finish(sequence, outcome);
     } else if (found->second.survey || found->second.dropped) {
       finish(sequence, CONTAINED_CRASHED);
-    } else if (i == 1 && !w.everStarted && ++found->second.lostWorkers >= kLostWorkersMax) {
+    } else if (i == 1 && !w.everStarted && !starterLost && ++found->second.lostWorkers >= kLostWorkersMax) {
       finish(sequence, CONTAINED_NOT_STARTED);  // no worker that works could be had for it
     } else {
       found->second.state = ENTRY_QUEUED;
@@ -203,42 +248,126 @@ void workerGone(size_t index, ContainedOutcome outcome) {
   }
 }
 
+void signalProcess(int pidfd, pid_t pid, int signal) {
+  // By its pidfd where there is one: its process id may be another's once it is gone.
+  if (pidfd >= 0) syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
+  else if (pid > 0) kill(pid, signal);
+}
+
+// Whether the starter has ended (its socket closed).
+bool starterEnded(const Starter& s) {
+  if (s.control < 0) return true;
+  pollfd look = {s.control, 0, 0};
+  return poll(&look, 1, 0) > 0 && (look.revents & (POLLHUP | POLLERR));
+}
+
+// Whether the starter stands stopped (by a signal or a tracer).
+bool starterStopped(const Starter& s) {
+  char path[64], text[256];
+  snprintf(path, sizeof path, "/proc/%d/stat", (int)s.pid);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  const char* state = strrchr(text, ')');  // the name may hold anything but ends at the last ')'
+  return state && state[1] == ' ' && (state[2] == 'T' || state[2] == 't');
+}
+
+// The starter `index` is stopped or gone: it is ended, its workers with it (their jobs go
+// back to the queue), and the spare takes over; with none left the service is gone, said once.
+void starterLost(int index) {
+  Starter& s = starters[index];
+  if (s.control < 0) return;
+  // Only one that is there: an ended one may have been reaped already (a program that lets
+  // its children go unwaited), and its process id be another's.
+  if (!starterEnded(s)) kill(s.pid, SIGKILL);
+  close(s.control);
+  s = Starter();
+  for (size_t i = workers.size(); i > 0; --i) {
+    if (workers[i - 1].starter != index) continue;
+    signalProcess(workers[i - 1].pidfd, workers[i - 1].pid, SIGKILL);
+    releaseWorker(i - 1, CONTAINED_NOT_STARTED, true);
+  }
+  if (index != inUse) return;
+  const int other = 1 - index;
+  if (starters[other].control >= 0) {
+    inUse = other;
+    return;
+  }
+  broken = true;
+  showMessageBox("The decoding service has stopped: the images, meshes, music and shaders not loaded yet are left out.");
+}
+
+// A worker that is gone, of itself or with its starter.
+void workerGone(size_t index, ContainedOutcome outcome) {
+  const int starter = workers[index].starter;
+  if (starterEnded(starters[starter])) starterLost(starter);
+  else releaseWorker(index, outcome, false);
+}
+
 void killWorker(size_t index, ContainedOutcome outcome) {
   const Worker& w = workers[index];
-  // By its pidfd where there is one: its process id may be another's once it is gone.
-  if (w.pidfd >= 0) syscall(SYS_pidfd_send_signal, w.pidfd, SIGKILL, nullptr, 0);
-  else kill(w.pid, SIGKILL);
+  signalProcess(w.pidfd, w.pid, SIGKILL);
   workerGone(index, outcome);
 }
 
-bool startWorker(bool survey) {
-  if (control < 0) return false;
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
-  StartOrder order = {CONTAINED_MAGIC, 0};
-  const bool sent = sendRecord(control, &order, sizeof order, pair[1], -1);
-  close(pair[1]);
-  StartReport report;
-  int pidfd = -1, extra = -1;
-  const int got = sent ? receiveRecord(control, &report, sizeof report, &pidfd, &extra, true) : 0;
-  if (extra >= 0) close(extra);
-  if (got != 1 || report.magic != CONTAINED_MAGIC || report.pid <= 0) {
-    if (got == 0) {
-      close(control);
-      control = -1;
-      broken = true;
+// Waits for the starter's answer to a start order, at most until its deadline; 1 with the
+// answer, 0 when the starter is gone or stopped, -1 when it could make no worker.
+int starterAnswer(const Starter& s, StartReport* report, int* pidfd) {
+  const uint64_t deadline = monotonicMs() + kStarterAnswerMs;
+  uint64_t stoppedSince = 0;
+  for (;;) {
+    pollfd look = {s.control, POLLIN, 0};
+    if (poll(&look, 1, 20) > 0) {
+      int extra = -1;
+      const int got = receiveRecord(s.control, report, sizeof *report, pidfd, &extra, false);
+      if (extra >= 0) close(extra);
+      if (got == 1 && report->magic == CONTAINED_MAGIC) return report->pid > 0 ? 1 : -1;
+      if (*pidfd >= 0) close(*pidfd);
+      *pidfd = -1;
+      // Its answer could not be taken whole, descriptor and all: this program has none free.
+      if (got == -3) return -1;
+      if (got != -1) return 0;
     }
-    if (pidfd >= 0) close(pidfd);
-    close(pair[0]);
-    return false;
+    const uint64_t now = monotonicMs();
+    if (now >= deadline) return 0;
+    if (!starterStopped(s)) stoppedSince = 0;
+    else if (stoppedSince == 0) stoppedSince = now;
+    else if (now - stoppedSince >= (uint64_t)kStarterStoppedMs) return 0;
   }
-  Worker w;
-  w.pid = report.pid;
-  w.pidfd = pidfd;
-  w.channel = pair[0];
-  w.survey = survey;
-  workers.push_back(w);
-  return true;
+}
+
+// A new worker from the starter in use (or the spare, when that one is stopped or gone).
+bool startWorker(bool survey) {
+  while (!broken) {
+    Starter& s = starters[inUse];
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    // The program never waits on a worker or the starter but in poll, with a deadline.
+    fcntl(pair[0], F_SETFL, O_NONBLOCK);
+    StartOrder order = {CONTAINED_MAGIC, 0};
+    const bool sent = sendRecord(s.control, &order, sizeof order, pair[1], -1);
+    close(pair[1]);
+    StartReport report;
+    int pidfd = -1;
+    const int got = sent ? starterAnswer(s, &report, &pidfd) : 0;
+    if (got == 1) {
+      Worker w;
+      w.pid = report.pid;
+      w.pidfd = pidfd;
+      w.channel = pair[0];
+      w.survey = survey;
+      w.starter = inUse;
+      workers.push_back(w);
+      return true;
+    }
+    close(pair[0]);
+    if (got < 0) return false;  // no process or descriptor now: the starter is well
+    starterLost(inUse);
+  }
+  return false;
 }
 
 bool readReports(size_t index);
@@ -318,7 +447,12 @@ void dispatch() {
       }
     }
     if (chosen < 0 && decoders < allowedWorkers) {
-      if (startWorker(false)) {
+      const size_t before = workers.size();
+      const bool started = startWorker(false);
+      // A starter lost on the way took its workers along and gave their jobs back to the
+      // queue, ahead of this one: the queue is looked at again.
+      if (workers.size() != before + (started ? 1 : 0) || queue.front() != sequence) continue;
+      if (started) {
         chosen = (int)workers.size() - 1;
       } else if (decoders == 0) {
         // No worker, and none can be made now (no descriptors, no process): waiting would be
@@ -336,15 +470,48 @@ void dispatch() {
   }
 }
 
+// The bytes held for jobs handed over ahead and not taken: their files (a file shared by several
+// once) and their answers.
+uint64_t heldAhead() {
+  uint64_t bytes = 0;
+  std::vector<const FileIdentity*> counted;
+  for (const auto& e : entries) {
+    const Entry& entry = e.second;
+    if (!entry.ahead) continue;
+    bytes += entry.answer.reply.size() + entry.answer.dataBytes + entry.answer.printedOut.size() +
+             entry.answer.printedErr.size();
+    if (entry.file.fd < 0) continue;
+    bool seen = false;
+    for (const FileIdentity* identity : counted) seen = seen || sameFileIdentity(identity, &entry.file.identity);
+    if (!seen) {
+      counted.push_back(&entry.file.identity);
+      bytes += entry.file.size;
+    }
+  }
+  return bytes;
+}
+
+// Whether a survey's next note may be taken now: not while what is ahead is at its bounds.
+bool surveyMayGoOn() { return aheadCount < kAheadMax && heldAhead() < kAheadBytesMax; }
+
+// Whether the survey has made the program do all it may.
+bool surveySpent() { return surveyNotes >= kSurveyNotesMax || surveyBytes >= kSurveyBytesMax; }
+
 // Parses a note of the survey running `surveyTask` and hands its job over ahead of need. The
 // survey runs a user's scenes: a note may be anything, and no job of it reads more than the
 // largest file a job reads, nor runs a survey.
 void takeNote(int fd, uint64_t size, int surveyTask) {
+  ++surveyNotes;
   if (fd < 0 || !isSealedMemory(fd, size) || size == 0 || size > (64u << 20)) return;
+  surveyBytes += size;
   void* mapping = mmap(nullptr, (size_t)size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (mapping == MAP_FAILED) return;
   const char* at = static_cast<const char*>(mapping);
   const char* end = at + size;
+  if (!surveyNoteHashes.insert(std::hash<std::string_view>()(std::string_view(at, (size_t)size))).second) {
+    munmap(mapping, (size_t)size);
+    return;
+  }
   auto word = [&](uint64_t* value) {
     if ((size_t)(end - at) < sizeof *value) return false;
     memcpy(value, at, sizeof *value);
@@ -368,9 +535,58 @@ void takeNote(int fd, uint64_t size, int surveyTask) {
     job.filePath = path.empty() ? nullptr : path.c_str();
     job.fileMaxBytes = std::min(fileMax, kNoteFileMax);
     job.directory = directory;
+    const uint64_t before = fileBytesRead;
     prefetchJob(&job);
+    surveyBytes += fileBytesRead - before;
   }
   munmap(mapping, (size_t)size);
+}
+
+// The length of the UTF-8 character at `at` (of at most `size` bytes), 0 when there is none
+// or it is a control character (U+0080 to U+009F).
+size_t characterLength(const unsigned char* at, size_t size) {
+  const unsigned char lead = at[0];
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xbf;  // the bounds of the second byte
+  if (lead >= 0xc2 && lead <= 0xdf) length = 2, low = lead == 0xc2 ? 0xa0 : 0x80;
+  else if (lead >= 0xe0 && lead <= 0xef) length = 3, low = lead == 0xe0 ? 0xa0 : 0x80, high = lead == 0xed ? 0x9f : 0xbf;
+  else if (lead >= 0xf0 && lead <= 0xf4) length = 4, low = lead == 0xf0 ? 0x90 : 0x80, high = lead == 0xf4 ? 0x8f : 0xbf;
+  if (length == 0 || length > size || at[1] < low || at[1] > high) return 0;
+  for (size_t i = 2; i < length; ++i)
+    if (at[i] < 0x80 || at[i] > 0xbf) return 0;
+  return length;
+}
+
+// What a task printed, as text that a terminal shows as text: line ends, tabs and UTF-8 as
+// they are, NULs dropped (and the carriage return of a line end), any other control byte or
+// byte that is not UTF-8 shown as "\xNN"; at most kPrintedMax bytes of it, and a line saying
+// so when more was printed.
+std::string printableText(const char* from, uint64_t size) {
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(from);
+  const size_t scanned = (size_t)std::min<uint64_t>(size, 4 * kPrintedMax);
+  std::string text;
+  size_t i = 0;
+  while (i < scanned && text.size() < kPrintedMax) {
+    const unsigned char c = at[i];
+    const size_t length = c >= 0x80 ? characterLength(at + i, scanned - i) : 0;
+    if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7f)) {
+      text.push_back((char)c);
+    } else if (length > 0) {
+      text.append(from + i, length);
+      i += length;
+      continue;
+    } else if (c != 0 && !(c == '\r' && i + 1 < scanned && at[i + 1] == '\n')) {
+      char escaped[8];
+      snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      text += escaped;
+    }
+    ++i;
+  }
+  if (i < size) {
+    if (!text.empty() && text.back() != '\n') text.push_back('\n');
+    text += "(the rest of what the decoder printed is left out)\n";
+  }
+  return text;
 }
 
 // Takes the reply of an answer from its shared memory: false when it is not as announced.
@@ -387,8 +603,8 @@ bool takeAnswer(Entry* entry, const WorkReport& report, int replyFd, int dataFd)
     if (mapping == MAP_FAILED) return false;
     const char* at = static_cast<const char*>(mapping);
     entry->answer.reply.assign(at, (size_t)report.replyBytes);
-    entry->answer.printedOut.assign(at + report.replyBytes, (size_t)std::min(report.outBytes, kPrintedMax));
-    entry->answer.printedErr.assign(at + report.replyBytes + report.outBytes, (size_t)std::min(report.errBytes, kPrintedMax));
+    entry->answer.printedOut = printableText(at + report.replyBytes, report.outBytes);
+    entry->answer.printedErr = printableText(at + report.replyBytes + report.outBytes, report.errBytes);
     munmap(mapping, (size_t)total);
   }
   return true;
@@ -396,6 +612,7 @@ bool takeAnswer(Entry* entry, const WorkReport& report, int replyFd, int dataFd)
 
 // Reads what a worker reported; false when it was taken away.
 bool readReports(size_t index) {
+  int notesNow = 0;
   for (;;) {
     Worker& w = workers[index];
     WorkReport report;
@@ -404,6 +621,11 @@ bool readReports(size_t index) {
     if (got == -1) return true;
     if (got == 0) {
       workerGone(index, CONTAINED_CRASHED);
+      return false;
+    }
+    if (got == -3) {
+      // What it sent could not be taken: the program has no descriptor free. Not the file's doing.
+      killWorker(index, CONTAINED_NOT_STARTED);
       return false;
     }
     const bool ours = got == 1 && report.magic == CONTAINED_MAGIC && !w.orders.empty() &&
@@ -418,7 +640,11 @@ bool readReports(size_t index) {
       takeNote(first, report.replyBytes, entries[report.sequence].task);
       if (first >= 0) close(first);
       if (second >= 0) close(second);
-      if (aheadCount >= kAheadMax) return true;
+      if (surveySpent()) {
+        killWorker(index, CONTAINED_CRASHED);
+        return false;
+      }
+      if (!surveyMayGoOn() || ++notesNow >= kNotesAtATime) return true;
       continue;
     }
     if (ours && report.kind == REPORT_STARTED && !w.started) {
@@ -463,6 +689,12 @@ bool readReports(size_t index) {
       w.started = false;
       if (!w.orders.empty()) startClock(&w, w.orders.front());
       finish(sequence, CONTAINED_DONE);
+      // Beyond what may be held ahead: dropped, and run again when it is asked for.
+      auto answered = entries.find(sequence);
+      if (answered != entries.end() && answered->second.ahead && heldAhead() > kAheadBytesMax) {
+        ++aheadCounts.dropped;
+        eraseEntry(sequence);
+      }
       if (w.survey) {
         killWorker(index, CONTAINED_DONE);  // done with: what it loaded goes with it
         return false;
@@ -481,6 +713,7 @@ bool readReports(size_t index) {
 void watchLimits() {
   const uint64_t now = monotonicMs();
   for (size_t i = workers.size(); i > 0; --i) {
+    if (i - 1 >= workers.size()) continue;  // taken away with their starter
     const Worker& w = workers[i - 1];
     if (w.orders.empty()) continue;
     uint64_t size, resident;
@@ -496,7 +729,7 @@ void step(int waitMs) {
   std::vector<pollfd> watched;
   uint64_t now = monotonicMs();
   for (const Worker& w : workers) {
-    const bool listen = !w.survey || aheadCount < kAheadMax;
+    const bool listen = !w.survey || surveyMayGoOn();
     watched.push_back({w.channel, (short)(listen ? POLLIN : 0), 0});
     if (w.started) waitMs = std::min(waitMs, kWatchIntervalMs);
     if (!w.orders.empty()) {
@@ -516,6 +749,23 @@ void step(int waitMs) {
   watchLimits();
 }
 
+// The bytes of the file at `path` as another job holds them, when one holds that very version
+// of it (the same identity): shared, not read again. PLAIN_FILE_UNREADABLE when none does.
+PlainFileRead sharedFileBytes(const char* path, uint64_t maxBytes, FileBytes* bytes) {
+  *bytes = noFileBytes();
+  FileIdentity identity;
+  if (!fileIdentityAt(path, &identity)) return PLAIN_FILE_UNREADABLE;
+  for (const auto& e : entries) {
+    const FileBytes& held = e.second.file;
+    if (held.fd < 0 || !sameFileIdentity(&held.identity, &identity)) continue;
+    if (held.size > maxBytes) return PLAIN_FILE_TOO_LARGE;
+    *bytes = held;
+    bytes->fd = fcntl(held.fd, F_DUPFD_CLOEXEC, 0);
+    return bytes->fd >= 0 ? PLAIN_FILE_READ : PLAIN_FILE_UNREADABLE;
+  }
+  return PLAIN_FILE_UNREADABLE;
+}
+
 // An entry for `job`, its file read (and screened) now; 0 when there is nothing to hand over,
 // with the reason in `answer`.
 uint64_t newEntry(const ContainedJob* job, const std::string& directory, ContainedAnswer* answer) {
@@ -528,7 +778,12 @@ uint64_t newEntry(const ContainedJob* job, const std::string& directory, Contain
     entry.file = *job->ownBytes;
     entry.file.fd = fcntl(job->ownBytes->fd, F_DUPFD_CLOEXEC, 0);
   } else if (job->filePath) {
-    answer->fileRead = readFileBytes(filePathIn(directory, job->filePath).c_str(), job->fileMaxBytes, &entry.file);
+    const std::string path = filePathIn(directory, job->filePath);
+    answer->fileRead = sharedFileBytes(path.c_str(), job->fileMaxBytes, &entry.file);
+    if (answer->fileRead == PLAIN_FILE_UNREADABLE) {
+      answer->fileRead = readFileBytes(path.c_str(), job->fileMaxBytes, &entry.file);
+      if (answer->fileRead == PLAIN_FILE_READ) fileBytesRead += entry.file.size;
+    }
     if (answer->fileRead != PLAIN_FILE_READ) return 0;
     entry.key = keyOf(job->task, directory, job->filePath, &entry.file.identity, job->fileMaxBytes, job->request);
   } else {
@@ -590,31 +845,46 @@ ContainedJob containedFileJob(int task, const void* header, size_t headerSize, c
   return job;
 }
 
-void startContainedService() {
-  if (control >= 0 || broken || insideContainedWorker()) return;
-  // What the program has not written yet must not be written again by the starter.
-  fflush(stdout);
-  fflush(stderr);
+namespace {
+
+// Forks a starter; its warm-up at once, or (`warmLater`, the spare) before its first worker.
+Starter forkStarter(bool warmLater) {
+  Starter s;
   int pair[2];
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
-    broken = true;
-    return;
-  }
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return s;
   const pid_t program = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
     close(pair[0]);
-    runContainedStarter(pair[1], program);
+    runContainedStarter(pair[1], program, warmLater);
   }
   close(pair[1]);
   if (pid < 0) {
     close(pair[0]);
-    broken = true;
-    return;
+    return s;
   }
-  guardProgramFromWorkers();
-  control = pair[0];
-  starterPid = pid;
+  fcntl(pair[0], F_SETFL, O_NONBLOCK);
+  s.pid = pid;
+  s.control = pair[0];
+  return s;
+}
+
+}  // namespace
+
+void startContainedService() {
+  if (serviceStarted || insideContainedWorker()) return;
+  serviceStarted = true;
+  // What the program has not written yet must not be written again by the starters.
+  fflush(stdout);
+  fflush(stderr);
+  starters[0] = forkStarter(false);
+  // Where descriptors are so few that the program needs each, it has no spare.
+  rlimit files;
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= (rlim_t)kDescriptorsKept * 2)
+    starters[1] = forkStarter(true);
+  inUse = starters[0].control >= 0 ? 0 : 1;
+  broken = starters[inUse].control < 0;
+  if (!broken) guardProgramFromWorkers();
   allowedWorkers = workersAllowed();
 }
 
@@ -638,7 +908,12 @@ void runContainedJob(const ContainedJob* job, ContainedAnswer* answer) {
   auto known = key.empty() ? byKey.end() : byKey.find(key);
   uint64_t sequence = known != byKey.end() ? known->second : newEntry(job, directory, answer);
   if (sequence == 0) return;
-  if (entries[sequence].ahead) ++aheadCounts.taken;
+  if (entries[sequence].ahead) {
+    // Waited for now: no longer held ahead (nor dropped for what is held ahead).
+    ++aheadCounts.taken;
+    entries[sequence].ahead = false;
+    --aheadCount;
+  }
   // Waited for now: ahead of every job handed over for later.
   auto queued = std::find(queue.begin(), queue.end(), sequence);
   if (queued != queue.end()) {
@@ -713,7 +988,7 @@ bool startContainedSurvey(const ContainedJob* job) {
 
 void endContainedSurvey() {
   for (size_t i = workers.size(); i > 0; --i)
-    if (workers[i - 1].survey) killWorker(i - 1, CONTAINED_CRASHED);
+    if (i - 1 < workers.size() && workers[i - 1].survey) killWorker(i - 1, CONTAINED_CRASHED);
   std::vector<uint64_t> ahead;
   for (auto& e : entries)
     if (e.second.ahead) ahead.push_back(e.first);
@@ -721,18 +996,34 @@ void endContainedSurvey() {
     Entry& entry = entries[sequence];
     ++aheadCounts.dropped;
     if (entry.state == ENTRY_SENT) {
-      // On its way: dropped when it comes.
+      // On its way: dropped when it comes, or with its worker below.
       entry.dropped = true;
       entry.ahead = false;
       --aheadCount;
       if (!entry.key.empty()) byKey.erase(entry.key);
       entry.key.clear();
+      releaseFileBytes(&entry.file);
     } else {
       eraseEntry(sequence);
     }
   }
+  // A worker busy with jobs nobody takes any more is ended, and what it holds and what it
+  // answered with is let go now, not while the demo plays.
+  for (size_t i = workers.size(); i > 0; --i) {
+    if (i - 1 >= workers.size()) continue;
+    bool needed = false;
+    for (uint64_t sequence : workers[i - 1].orders) {
+      auto found = entries.find(sequence);
+      needed = needed || (found != entries.end() && !found->second.dropped);
+    }
+    if (!workers[i - 1].orders.empty() && !needed) killWorker(i - 1, CONTAINED_CRASHED);
+  }
   taken.clear();
+  surveyNotes = surveyBytes = 0;
+  surveyNoteHashes.clear();
 }
+
+bool containedServiceGone() { return broken; }
 
 const char* containedOutcomeText(ContainedOutcome outcome) {
   switch (outcome) {
@@ -741,7 +1032,7 @@ const char* containedOutcomeText(ContainedOutcome outcome) {
     case CONTAINED_TIMED_OUT: return "ran out of time";
     case CONTAINED_OUT_OF_MEMORY: return "ran out of memory";
     case CONTAINED_REPLY_TOO_LARGE: return "answered with more than it may";
-    case CONTAINED_NOT_STARTED: return "could not be started";
+    case CONTAINED_NOT_STARTED: return "could not be run by the decoding service";
     case CONTAINED_REFUSED: return "was not given the file";
   }
   return "failed";
@@ -755,7 +1046,7 @@ ContainedAheadCounts containedAheadCounts() {
 
 int containedProcesses(int* pids, int size) {
   int count = 0;
-  if (starterPid > 0 && count < size) pids[count++] = starterPid;
+  if (!broken && count < size) pids[count++] = starters[inUse].pid;
   for (const Worker& w : workers)
     if (count < size) pids[count++] = w.pid;
   return count;
@@ -772,4 +1063,6 @@ void resetContainedService() {
   taken.clear();
   aheadCount = 0;
   aheadCounts = ContainedAheadCounts();
+  surveyNotes = surveyBytes = 0;
+  surveyNoteHashes.clear();
 }

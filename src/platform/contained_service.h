@@ -16,7 +16,12 @@
 // for the same job on the same file, without a worker, for the rest of the run.
 // Tasks run in a worker, a copy of the program as it was when the service started: they read
 // only their input and must leave the program's engine, window and files alone.
-// Needs: Linux (fork, sequenced-packet sockets, memfd, pidfd, /proc) and platform/file_bytes.
+// The program waits on the starter and the workers only in poll, with a deadline. A spare starter
+// is forked beside the first; when the one in use is stopped or gone, its workers are ended and
+// their jobs go to the spare's; with neither left, the service says so once and jobs are not
+// started. A job the service could not run is never the file's failure.
+// Needs: Linux (fork, sequenced-packet sockets, memfd, pidfd, /proc), platform/file_bytes and
+// platform/message_output.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +42,8 @@ enum ContainedOutcome {
   CONTAINED_TIMED_OUT,      // killed at the time limit
   CONTAINED_OUT_OF_MEMORY,  // killed at the memory limit, or its allocation failed there
   CONTAINED_REPLY_TOO_LARGE,
-  CONTAINED_NOT_STARTED,    // no worker could be had, or the file could not be read (see fileRead)
+  CONTAINED_NOT_STARTED,    // the service could not run it (no worker could be had: no process, no
+                            // descriptor, no starter), or the file could not be read (see fileRead)
   CONTAINED_REFUSED,        // not handed over: the task's screen knows it cannot take the file
 };
 
@@ -101,6 +107,8 @@ struct ContainedAnswer {
   FileBytes file = noFileBytes();            // the user's file as it was read and handed over
   PlainFileRead fileRead = PLAIN_FILE_READ;  // why the file was not handed over
   std::string printedOut, printedErr;        // what the task printed (written out already)
+  bool quiet = false;  // not started, with the service gone for good: it said so once, the
+                       // caller says nothing of this job
 };
 
 // Starts the starter process (once; later calls do nothing). Jobs start it when needed.
@@ -132,6 +140,10 @@ void endContainedSurvey();
 
 // In a worker: whether the task running is a survey, whose jobs are noted instead of run.
 bool containedSurveying();
+
+// Whether the service is gone for good: it said so once, and what it would have run is left
+// out without a word for each.
+bool containedServiceGone();
 
 // Words for what happened, to follow "the compiler ...": "crashed", "ran out of time", ...
 const char* containedOutcomeText(ContainedOutcome outcome);

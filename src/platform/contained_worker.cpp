@@ -277,9 +277,25 @@ int keepOnly(int control) {
   return 3;
 }
 
+// Runs every task's warm-up, in the starter, so that every worker begins with what it
+// prepares, and confines the starter then.
+bool prepareStarter() {
+  for (uint32_t i = 0; i < containedTaskCount(); ++i) {
+    const ContainedTaskEntry* entry = containedTaskAt(i);
+    if (!entry->warmUp) continue;
+    try {
+      entry->warmUp();
+    } catch (...) {
+    }
+  }
+  fflush(stdout);
+  confineContainedStarter();
+  return true;
+}
+
 }  // namespace
 
-[[noreturn]] void runContainedStarter(int control, pid_t program) {
+[[noreturn]] void runContainedStarter(int control, pid_t program, bool warmLater) {
   inside = true;
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != program) _exit(0);
@@ -293,16 +309,8 @@ int keepOnly(int control) {
   sigaction(SIGCHLD, &reap, nullptr);
   control = keepOnly(control);
   redirectStandardStreams(false);
-  for (uint32_t i = 0; i < containedTaskCount(); ++i) {
-    const ContainedTaskEntry* entry = containedTaskAt(i);
-    if (!entry->warmUp) continue;
-    try {
-      entry->warmUp();
-    } catch (...) {
-    }
-  }
-  fflush(stdout);
-  confineContainedStarter();
+  bool ready = false;
+  if (!warmLater) ready = prepareStarter();
   const pid_t self = getpid();
   for (;;) {
     StartOrder order;
@@ -314,6 +322,7 @@ int keepOnly(int control) {
       if (socket >= 0) close(socket);
       continue;
     }
+    if (!ready) ready = prepareStarter();
     const pid_t pid = fork();
     if (pid == 0) {
       close(control);

@@ -10,8 +10,9 @@
 #include "platform/contained_service.h"
 
 // The starter's life, in the process forked from the program `program`: a worker for each
-// start order on `control`, until the program goes. Never returns.
-[[noreturn]] void runContainedStarter(int control, pid_t program);
+// start order on `control`, until the program goes. The tasks' warm-up runs at once, or
+// (`warmLater`: a spare that may never be used) before the first worker. Never returns.
+[[noreturn]] void runContainedStarter(int control, pid_t program, bool warmLater);
 
 // Whether this process is the starter or a worker (not the program).
 bool insideContainedWorker();

@@ -584,8 +584,9 @@ int compileContained(const HlslStageSource* vertex, const HlslStageSource* pixel
   runContainedJob(&job, &answer);
   int result = 0;
   if (answer.outcome != CONTAINED_DONE) {
-    *errors += "the shader compiler failed on " + quotedFileNames(vertex, pixel) + " (" +
-               containedOutcomeText(answer.outcome) + ")\n";
+    if (!answer.quiet)
+      *errors += "the shader compiler failed on " + quotedFileNames(vertex, pixel) + " (" +
+                 containedOutcomeText(answer.outcome) + ")\n";
     result = -1;
   } else if (readHlslCompilerReply(answer.reply.data(), answer.reply.size(), reply) != 0) {
     *errors += "the shader compiler's answer for " + quotedFileNames(vertex, pixel) + " cannot be read\n";

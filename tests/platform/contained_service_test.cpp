@@ -104,6 +104,19 @@ void printSomething(const ContainedInput* input, ContainedOutput* output) {
   fprintf(stderr, "to stderr ");
   output->reply = "printed";
 }
+// Prints what its request names: control and escape sequences, UTF-8, or a flood of NULs.
+void printHostile(const ContainedInput* input, ContainedOutput* output) {
+  const std::string what(input->request, input->requestSize);
+  if (what == "escapes") {
+    const char text[] = "\x1b]0;title\x07\x1b[2J\x1b[31mred\x1b[0m\0\0 caf\xc3\xa9 \xe2\x9c\x93 \xc2\x9b"
+                        "\xff\xc3\r\n\ttab\x7f\x08\n";
+    fwrite(text, 1, sizeof text - 1, stdout);
+  } else {
+    const std::string zeros(1 << 20, '\0');
+    fwrite(zeros.data(), 1, zeros.size(), stderr);
+  }
+  output->reply = "printed";
+}
 // The file's bytes as the task was given them.
 void answerFile(const ContainedInput* input, ContainedOutput* output) {
   output->reply.assign(input->file ? input->file : "", input->fileSize);
@@ -238,6 +251,13 @@ const int fileTask = registerContainedTask(answerFile, kLimits);
 const int surveyTask = registerContainedTask(surveyMarks, kLimits);
 const int takenOverTask = registerContainedTask(takenOver, kLimits);
 const int shortPidTask = registerContainedTask(answerPid, kShortLimits);
+const int printHostileTask = registerContainedTask(printHostile, kLimits);
+// Stops the process that started the worker (as a taken-over worker unconfined could).
+void stopParent(const ContainedInput*, ContainedOutput* output) {
+  kill(getppid(), SIGSTOP);
+  output->reply = "stopped";
+}
+const int stopParentTask = registerContainedTask(stopParent, kLimits);
 
 // A survey whose scenes note odd jobs: the one its request names ("what|folder"), then a job
 // marking "folder/marker", whose run shows that the program took the notes before it.
@@ -663,5 +683,107 @@ TEST(ContainedService, ASurveysNotesAreHandedOverOnlyWithinBounds) {
     endContainedSurvey();
   }
 }
+
+// What a task prints reaches the program's output as text: escape and other control bytes
+// shown as \xNN, NULs and the carriage return of a line end dropped, UTF-8 (but its control
+// characters) kept, and a flood cut short with a line saying so.
+TEST(ContainedService, WhatATaskPrintsComesOutAsPrintableText) {
+  NoEndlessWait watch(30);
+  const ContainedAnswer escapes = run(printHostileTask, "escapes");
+  EXPECT_EQ(escapes.reply, "printed");
+  EXPECT_EQ(escapes.printedOut,
+            "\\x1b]0;title\\x07\\x1b[2J\\x1b[31mred\\x1b[0m caf\xc3\xa9 \xe2\x9c\x93 \\xc2\\x9b\\xff\\xc3\n\ttab\\x7f\\x08\n");
+  const ContainedAnswer zeros = run(printHostileTask, "zeros");
+  EXPECT_EQ(zeros.reply, "printed");
+  EXPECT_EQ(zeros.printedErr, "(the rest of what the decoder printed is left out)\n");
+}
+
+// Runs `scenario`, which stops or ends the service's starters, in a process of its own: the test
+// program started again, with a service of its own, so that later tests have theirs whole.
+void inAProcessOfItsOwn(void (*scenario)()) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);  // what fails is shown
+        scenario();
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Makes the workers go (each crash takes one, and none is made while there are others), so
+// that the next job needs a new one from the starter.
+void endTheWorkers() {
+  do EXPECT_EQ(run(crashTask).outcome, CONTAINED_CRASHED);
+  while (processCount() > 1);
+}
+
+pid_t starterNow() {
+  int pids[64];
+  return containedProcesses(pids, 64) > 0 ? pids[0] : -1;
+}
+
+// A starter stopped by a signal is given up within moments and the spare takes over; with the
+// spare stopped too the service is gone: jobs are not started and say nothing of their own,
+// and the program goes on.
+void stopTheStarters() {
+  NoEndlessWait watch(30);
+  endTheWorkers();
+  const pid_t first = starterNow();
+  ASSERT_EQ(kill(first, SIGSTOP), 0);
+  auto start = std::chrono::steady_clock::now();
+  const ContainedAnswer replaced = run(pidTask, "after the first");
+  EXPECT_EQ(replaced.outcome, CONTAINED_DONE);
+  EXPECT_LT(secondsSince(start), 2.0);
+  EXPECT_FALSE(containedServiceGone());
+  const pid_t spare = starterNow();
+  EXPECT_NE(spare, first);
+
+  endTheWorkers();
+  ASSERT_EQ(kill(spare, SIGSTOP), 0);
+  start = std::chrono::steady_clock::now();
+  const ContainedAnswer none = run(pidTask, "after both");
+  EXPECT_EQ(none.outcome, CONTAINED_NOT_STARTED);
+  EXPECT_TRUE(none.quiet);
+  EXPECT_TRUE(containedServiceGone());
+  EXPECT_LT(secondsSince(start), 2.0);
+  EXPECT_EQ(run(answerTask).outcome, CONTAINED_NOT_STARTED);
+}
+TEST(ContainedService, AStoppedStarterIsReplacedAndWithoutAnyTheJobsAreNotStarted) { inAProcessOfItsOwn(stopTheStarters); }
+
+// A worker that stops its starter holds nothing up: the next worker comes from the spare.
+void stopTheStarterFromAWorker() {
+  NoEndlessWait watch(30);
+  startContainedService();
+  const pid_t first = starterNow();
+  EXPECT_EQ(run(stopParentTask).reply, "stopped");
+  endTheWorkers();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run(pidTask, "after").outcome, CONTAINED_DONE);
+  EXPECT_LT(secondsSince(start), 2.0);
+  EXPECT_NE(starterNow(), first);
+}
+TEST(ContainedService, AWorkerThatStopsItsStarterHoldsNothingUp) { inAProcessOfItsOwn(stopTheStarterFromAWorker); }
+
+// The starter killed while its worker runs a job: the worker goes with it, and the job is run
+// again by a worker of the spare, not taken for a crash of its own.
+void killTheStarterUnderAJob() {
+  NoEndlessWait watch(30);
+  startContainedService();
+  const pid_t starter = starterNow();
+  std::thread killer([starter] {
+    usleep(150000);  // the job has begun
+    kill(starter, SIGKILL);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const ContainedAnswer answer = run(sleepTask, "300");
+  killer.join();
+  EXPECT_GT(secondsSince(start), 0.4);  // begun again
+  EXPECT_NE(starterNow(), starter);
+  EXPECT_EQ(answer.outcome, CONTAINED_DONE);
+  EXPECT_EQ(answer.reply, "slept");
+  EXPECT_FALSE(containedServiceGone());
+}
+TEST(ContainedService, AJobWhoseStarterIsKilledUnderItIsRunAgain) { inAProcessOfItsOwn(killTheStarterUnderAJob); }
 
 }  // namespace
