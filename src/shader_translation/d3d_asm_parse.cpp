@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shader_translation/source_comments.h"
+
 namespace {
 
 const int kMaxErrorLines = 32;
@@ -179,19 +181,10 @@ std::string withoutComments(const char* source, size_t length) {
   size_t i = 0;
   while (i < length) {
     char ch = out[i];
-    if (ch == ';' || (ch == '/' && i + 1 < length && out[i + 1] == '/')) {
+    if (ch == ';') {
       while (i < length && out[i] != '\n') out[i++] = ' ';
-    } else if (ch == '/' && i + 1 < length && out[i + 1] == '*') {
-      out[i++] = ' ';
-      out[i++] = ' ';
-      while (i < length && !(out[i] == '*' && i + 1 < length && out[i + 1] == '/')) {
-        if (out[i] != '\n') out[i] = ' ';
-        i++;
-      }
-      if (i < length) {
-        out[i++] = ' ';
-        out[i++] = ' ';
-      }
+    } else if (size_t past = blankCommentAt(&out, i); past != i) {
+      i = past;
     } else {
       if (ch == '\0' || ch == '\r' || ch == '\t') out[i] = ' ';
       i++;

@@ -10,6 +10,7 @@
 
 #include "platform/file_lookup.h"
 #include "shader_translation/hlsl_translate.h"
+#include "shader_translation/source_comments.h"
 
 namespace {
 
@@ -77,16 +78,10 @@ std::string withoutComments(const std::string& in) {
       for (++i; i < n && out[i] != '"' && out[i] != '\n'; ++i) {
       }
       if (i < n && out[i] == '"') ++i;
-    } else if (c == ';' || (c == '/' && i + 1 < n && out[i + 1] == '/')) {
+    } else if (c == ';') {
       while (i < n && out[i] != '\n') out[i++] = ' ';
-    } else if (c == '/' && i + 1 < n && out[i + 1] == '*') {
-      out[i++] = ' ';
-      out[i++] = ' ';
-      while (i < n && !(out[i] == '*' && i + 1 < n && out[i + 1] == '/')) {
-        if (out[i] != '\n') out[i] = ' ';
-        ++i;
-      }
-      if (i < n) out[i++] = ' ', out[i++] = ' ';
+    } else if (size_t past = blankCommentAt(&out, i); past != i) {
+      i = past;
     } else {
       if (c == '\r' || c == '\0') out[i] = ' ';
       ++i;

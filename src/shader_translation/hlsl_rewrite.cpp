@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "shader_translation/source_comments.h"
+
 namespace {
 
 const size_t kNone = std::string::npos;
@@ -42,16 +44,8 @@ std::string blankedCode(const std::string& in) {
       }
       continue;
     }
-    if (c == '/' && i + 1 < n && out[i + 1] == '/') {
-      while (i < n && out[i] != '\n') out[i++] = ' ';
-    } else if (c == '/' && i + 1 < n && out[i + 1] == '*') {
-      out[i++] = ' ';
-      out[i++] = ' ';
-      while (i < n && !(out[i] == '*' && i + 1 < n && out[i + 1] == '/')) {
-        if (out[i] != '\n') out[i] = ' ';
-        ++i;
-      }
-      if (i < n) out[i++] = ' ', out[i++] = ' ';
+    if (size_t past = blankCommentAt(&out, i); past != i) {
+      i = past;
     } else if (c == '"') {
       out[i++] = ' ';
       while (i < n && out[i] != '"' && out[i] != '\n') {
