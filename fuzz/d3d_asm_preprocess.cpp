@@ -14,7 +14,7 @@
 static std::string directory;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  directory = startScratchDirectory("d3d_asm_preprocess", {"a.inc", "b.inc"});
+  directory = startScratchDirectory("d3d_asm_preprocess");
   const char* a = "#define A(x, y) mov x, y\n#include \"b.inc\"\n";
   const char* b = "#ifndef B\n#define B c[1]\n#endif\nA(r0, B)\n";
   writeScratchFile(directory + "/a.inc", reinterpret_cast<const uint8_t*>(a), strlen(a));
