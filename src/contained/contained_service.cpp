@@ -1,6 +1,6 @@
 // contained_service: the program's side: the starter, its workers, the jobs queued, sent and
 // answered, the answers kept ahead of need and those remembered.
-#include "platform/contained_service.h"
+#include "contained/contained_service.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,10 +22,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/contained_protocol.h"
-#include "platform/contained_worker.h"
+#include "contained/contained_protocol.h"
+#include "contained/contained_worker.h"
+#include "contained/worker_confinement.h"
 #include "platform/message_output.h"
-#include "platform/worker_confinement.h"
 
 // A sanitizer's allocator pads every block and keeps freed ones aside for a while: the same
 // work takes several times the memory under it.

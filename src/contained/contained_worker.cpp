@@ -1,6 +1,6 @@
 // contained_worker: the starter's loop, and a worker's: an order, its limits, the task, the
 // answer.
-#include "platform/contained_worker.h"
+#include "contained/contained_worker.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,9 +15,9 @@
 #include <cstring>
 #include <new>
 
-#include "platform/contained_protocol.h"
-#include "platform/file_bytes.h"
-#include "platform/worker_confinement.h"
+#include "contained/contained_protocol.h"
+#include "contained/file_bytes.h"
+#include "contained/worker_confinement.h"
 
 // A sanitizer's reports of a task's failure are the outcome's to tell: written nowhere, and
 // the worker ends as a crash, not through a fuzzer's handler, which would take it for a

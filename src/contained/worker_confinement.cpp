@@ -1,6 +1,6 @@
 // worker_confinement: privileges and capabilities dropped, a session and an environment of
 // their own, Landlock and, in workers, a seccomp filter.
-#include "platform/worker_confinement.h"
+#include "contained/worker_confinement.h"
 
 #include <dirent.h>
 #include <fcntl.h>
