@@ -67,8 +67,8 @@ int receiveRecord(int socket, void* record, size_t size, int* firstFd, int* seco
   }
   const bool whole = (size_t)got == size && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) && count <= 2;
   if (!whole) {
-    // Descriptors the kernel could not hand over because none is free here are this process's
-    // want, not the sender's fault (looked at before those that came are closed).
+    // Descriptors the kernel could not pass because this process has none free are this
+    // process's shortage, not the sender's fault (checked before closing those that came).
     bool noneFree = false;
     if ((size_t)got == size && !(message.msg_flags & MSG_TRUNC) && (message.msg_flags & MSG_CTRUNC)) {
       const int probe = fcntl(socket, F_DUPFD_CLOEXEC, 0);
