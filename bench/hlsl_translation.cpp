@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/contained_service.h"
+#include "contained/contained_service.h"
 #include "shader_translation/hlsl_translate.h"
 
 namespace {

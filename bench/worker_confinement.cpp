@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/worker_confinement.h"
+#include "contained/worker_confinement.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "common/engine_singletons.h"
+#include "contained/contained_service.h"
 #include "engine/mesh_file_loading.h"
 #include "null_engine.h"
-#include "platform/contained_service.h"
 #include "run_times.h"
 
 using namespace irr;

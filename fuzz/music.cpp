@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "contained/contained_sound.h"
 #include "platform/audio_track.h"
 #include "scratch_files.h"
 
@@ -27,7 +28,7 @@ extern "C" const char* __asan_default_options() { return "max_allocation_size_mb
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   directory = startScratchDirectory("music");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  holdAudioDevice();  // for the whole run, as a demo's tracks hold it
+  holdMusicDevice();  // for the whole run, as a demo's tracks hold it
   return 0;
 }
 

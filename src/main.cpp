@@ -1,10 +1,10 @@
 // The process entry: runs the program, then releases the engine device if one was made.
-#include "screen/engine_start.h"
 #include "app/program_main.h"
-#include "platform/contained_service.h"
+#include "contained/contained_service.h"
 #include "platform/message_output.h"
 #include "platform/program_arguments.h"
 #include "platform/stop_signals.h"
+#include "screen/engine_start.h"
 
 int main(int argc, char** argv) {
   writeOutputByLine();

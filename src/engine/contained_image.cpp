@@ -11,9 +11,9 @@
 
 #include "common/engine_singletons.h"
 #include "common/messages.h"
+#include "contained/contained_service.h"
+#include "contained/file_bytes.h"
 #include "platform/bytes_read_file.h"
-#include "platform/contained_service.h"
-#include "platform/file_bytes.h"
 #include "platform/file_lookup.h"
 
 using namespace irr;

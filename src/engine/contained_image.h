@@ -1,5 +1,5 @@
 // contained_image: image files decoded by the engine's own loaders in a worker of the
-// contained service (platform/contained_service), since those loaders crash, hang or allocate
+// contained service (contained/contained_service), since those loaders crash, hang or allocate
 // what a header claims on broken files. The program reads each file once and hands the bytes
 // over; the worker hands the pixels back in shared memory, and the program makes the image or
 // texture from them. A decoder that crashes, runs out of time or memory, or makes an image
@@ -8,7 +8,7 @@
 // file, unchanged on disk) it fails the same way at once. A file whose first bytes are those of
 // a format the engine has no loader for (DDS, GIF), under a name no loader takes, is not
 // handed to a worker at all.
-// Needs: platform/contained_service, platform/bytes_read_file, platform/file_lookup,
+// Needs: contained/contained_service, platform/bytes_read_file, platform/file_lookup,
 // common/messages, the engine singletons (the device's logger), the engine's video driver and GUI.
 #pragma once
 

@@ -7,9 +7,9 @@
 
 #include "common/engine_singletons.h"
 #include "common/messages.h"
+#include "contained/contained_service.h"
 #include "engine/x_mesh_file_loader.h"
 #include "platform/bytes_read_file.h"
-#include "platform/contained_service.h"
 
 using namespace irr;
 

@@ -3,11 +3,11 @@
 // refuses to the next one, so a broken ".x" our reader refused reached the engine's own .x
 // reader. The system's .x reader runs in the program; every other format is read by the
 // engine's loaders, which crash or allocate without end on broken files: the program reads
-// the file once, a worker of the contained service (platform/contained_service) tries the
+// the file once, a worker of the contained service (contained/contained_service) tries the
 // engine's loader on those bytes on a device of its own with the null driver, and only when
 // that went well does the program's loader read the very same bytes. A file that failed is
 // remembered for the run.
-// Needs: engine/x_mesh_file_loader (to know its own reader), platform/contained_service,
+// Needs: engine/x_mesh_file_loader (to know its own reader), contained/contained_service,
 // platform/bytes_read_file, common/messages.
 #pragma once
 

@@ -4,11 +4,11 @@
 #include "common/engine_singletons.h"
 #include "common/messages.h"
 #include "common/object_record.h"
+#include "contained/contained_service.h"
 #include "material/cube_map_loader.h"
 #include "material/shader_file.h"
 #include "material/shader_material.h"
 #include "material/surface_rules.h"
-#include "platform/contained_service.h"
 
 using namespace irr;
 

@@ -1,28 +1,31 @@
-// audio_track: music files played through SDL2_mixer, standing in for one media graph per
-// track. SDL2_mixer's decoders crash on some tiny broken files and read some whole files of
-// any size, so a track is decoded in a worker of the contained service
-// (platform/contained_service): the program reads the file once (a plain file of at most
-// MUSIC_FILE_MAX_BYTES), a worker plays it through SDL2_mixer's own decoders into sound of the
-// format the program asks its audio device for, as fast as it decodes, and hands the sound
-// back; the program plays it with SDL2_mixer's music stream from memory, as a WAV whose header
-// the program writes. Tracks
-// of the same file, unchanged on disk, share one decoded sound; a file that failed fails the
-// same way at once for the rest of the run.
+// audio_track: music played through SDL2_mixer, standing in for one media graph per track.
+// The program plays a decoded sound with SDL2_mixer's music stream from memory, as a WAV whose
+// header the program writes. Decoding a file is a plain function for a process of its own
+// (SDL2_mixer's decoders crash on some broken files; contained/contained_sound runs it in a
+// worker): the decoders play the file as fast as they decode into memory, through SDL's disk
+// audio driver.
 // The audio device is shared: it opens with the first holder and closes with the last. When
-// it cannot open, holders still count, nothing loads, and it is asked again only once no
+// it cannot open, holders still count, nothing plays, and it is asked again only once no
 // holder is left.
-// Needs: SDL2, SDL2_mixer, platform/contained_service, platform/file_bytes.
+// Needs: SDL2, SDL2_mixer, platform/message_output.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-// Room for the reason a track did not load.
-#define AUDIO_TRACK_WHY_SIZE 128
+// What the program asks of the audio device: 16-bit samples at this rate and channel count.
+#define AUDIO_DEVICE_FREQUENCY 44100
+#define AUDIO_DEVICE_CHANNELS 2
+#define AUDIO_SAMPLE_BYTES 2
+// The WAV header in front of a decoded sound.
+#define AUDIO_WAV_HEADER_BYTES 44
 
-// The largest music file read; larger ones are refused with a message.
-#define MUSIC_FILE_MAX_BYTES (256ull << 20)
-// The longest a track may play; a longer one (or one that never ends) is refused.
-#define MUSIC_MINUTES_MAX 20
+// What decodeMusicInto made of a file.
+enum MusicDecodeResult {
+  MUSIC_NOT_DECODED = 0,  // no decoder took the file
+  MUSIC_DECODED = 1,      // the sound is written, after room for a WAV header
+  MUSIC_TOO_LONG = 2,     // it plays longer than allowed, never ends, or there was no room
+};
 
 struct AudioTrack;
 
@@ -36,15 +39,22 @@ void releaseAudioDevice();
 int audioDeviceHolders();
 int audioDeviceIsOpen();
 
-// Hands the file at `path` (already resolved) to a decoder ahead of need, also before the
-// device opens; loadAudioTrack takes the answer.
-void prefetchAudioTrack(const char* path);
+// In a process of its own (it takes SDL's audio for the disk driver and leaves threads): plays
+// the music file open as `fileFd` (named `name`, whose extension picks the decoder) through
+// SDL2_mixer's decoders into `out`, first AUDIO_WAV_HEADER_BYTES of room for the header, then
+// 16-bit little-endian samples at `frequency` and `channels`, at most `maxBytes` of them;
+// `written` is how many sample bytes were written.
+int decodeMusicInto(int fileFd, const char* name, int frequency, int channels, uint64_t maxBytes, int out,
+                    uint64_t* written);
 
-// The decoded file at `path` (already resolved), or nullptr: with `why` empty when the device
-// is closed or the file is missing or does not decode, and with the reason the user is to be
-// told in `why` (AUDIO_TRACK_WHY_SIZE) when it is no plain file, is too large, plays too long,
-// or its decoder crashed or ran out of time or memory.
-AudioTrack* loadAudioTrack(const char* path, char* why, size_t whySize);
+// Writes the header of a WAV of `size` bytes of 16-bit samples over its first
+// AUDIO_WAV_HEADER_BYTES.
+void writeWavHeader(char* wav, uint64_t size, uint32_t frequency, uint32_t channels);
+
+// A track playing the WAV at `wav` (`size` bytes, kept by the caller while the track lives),
+// or nullptr when the device is closed or the music stream does not take it. `onFree`, when
+// given, is called with `context` once the track is freed.
+AudioTrack* audioTrackFromWav(const char* wav, uint64_t size, void (*onFree)(void* context), void* context);
 
 // Frees a track, stopping it first when it is the one playing.
 void freeAudioTrack(AudioTrack* track);

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -40,6 +41,15 @@ void buildArgv() {
   for (int i = 1; i < count; i++) programArgv[i] = strdup(mainArgv[i]);
   programArgc = count;
   built = 1;
+}
+
+void forgetProgramArguments() {
+  for (char*& argument : programArgv) {
+    free(argument);
+    argument = nullptr;
+  }
+  programArgc = 0;
+  built = 0;
 }
 
 const char* programFileReadPath() {

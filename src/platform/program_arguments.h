@@ -14,6 +14,9 @@ void setProgramArguments(int argc, char** argv);
 // Fills programArgc/programArgv once; later calls do nothing.
 void buildArgv();
 
+// For tests: empties the list, so that the next buildArgv builds it again, as in a new run.
+void forgetProgramArguments();
+
 // A path that reads the program's own file (argument 0) as it was when it was first read: the
 // file stays open for the run, so that a file written over its name (or its removal) later in
 // the run does not change what is read. Argument 0 itself when it cannot be opened.

@@ -8,19 +8,19 @@
 #include <string>
 
 #include "common/engine_singletons.h"
-#include "screen/engine_start.h"
-#include "screen/loading_image.h"
 #include "common/messages.h"
 #include "common/paths.h"
-#include "platform/contained_service.h"
+#include "contained/contained_service.h"
+#include "platform/current_directory.h"
 #include "platform/file_lookup.h"
 #include "player/demo_timeline.h"
 #include "player/demo_warmup.h"
 #include "player/music.h"
 #include "runtime/scene_slots.h"
-#include "shader_translation/shader_compile.h"
 #include "scene/scene_handle.h"
-#include "platform/current_directory.h"
+#include "screen/engine_start.h"
+#include "screen/loading_image.h"
+#include "shader_translation/shader_compile.h"
 
 static char baseDirectory[DEMO_BASE_DIRECTORY_SIZE];
 

@@ -6,6 +6,7 @@
 
 #include "common/engine_singletons.h"
 #include "common/messages.h"
+#include "contained/contained_sound.h"
 #include "platform/audio_track.h"
 #include "platform/file_lookup.h"
 
@@ -27,7 +28,7 @@ int addMusic(int id, const char* path) {
     free(record);
     return -1;
   }
-  holdAudioDevice();
+  holdMusicDevice();
   record->player = player;
   loadMusicPlayer(player, path);
   if (slotListAdd(musicList, id, record) != 0) {

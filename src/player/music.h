@@ -4,7 +4,7 @@
 // waits for its end.
 // The audio device opens with the first player and closes with the last one; without an
 // audio device a player exists but is not loaded, and starting it is silent.
-// Needs: common/engine_singletons for `musicList`, platform/audio_track.
+// Needs: common/engine_singletons for `musicList`, contained/contained_sound, platform/audio_track.
 #pragma once
 
 #include <cstdint>

@@ -16,7 +16,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "platform/contained_service.h"
+#include "contained/contained_service.h"
 #include "platform/file_lookup.h"
 #include "shader_translation/hlsl_compiler_reply.h"
 #include "shader_translation/hlsl_rewrite.h"

@@ -25,7 +25,7 @@
 // crash, hang or runaway allocation there is a failed translation that names the file, and the
 // same programs are not compiled again in the run. The wrapper is written here, in the program.
 // Needs: glslang (with ENABLE_HLSL), SPIRV-Tools, SPIRV-Cross, hlsl_constant_record, hlsl_rewrite,
-// hlsl_compiler_reply, platform/contained_service and platform/file_lookup; nothing of the
+// hlsl_compiler_reply, contained/contained_service and platform/file_lookup; nothing of the
 // engine.
 #pragma once
 

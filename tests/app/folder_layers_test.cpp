@@ -1,5 +1,6 @@
 // The folders of src/ stand in layers: a file includes only its own folder and the folders
-// below it, so that no folder depends, directly or through others, on itself.
+// below it, so that no folder depends, directly or through others, on itself. Within a folder,
+// no two modules include each other, directly or through others.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@ namespace {
 // From the ground up. A new folder of src/ takes its place here.
 const std::vector<std::string> kLayers = {
     "platform",            // the Linux stand-ins of Windows facilities
+    "contained",           // the decoding service: third-party decoders in worker processes
     "common",              // messages, paths, id-indexed lists, engine handles, shared records
     "scene",               // the scene formats
     "shader_translation",  // Direct3D 9 shaders on OpenGL
@@ -34,6 +36,7 @@ struct Include {
   int line;
   std::string from;  // folder of the file
   std::string to;    // folder named by the include
+  std::string toModule;  // the included header's base name
 };
 
 // Every `#include "folder/..."` of the files in src/'s folders.
@@ -52,15 +55,17 @@ std::vector<Include> folderIncludes(const fs::path& src) {
         const size_t slash = text.find('/', directive.size());
         const size_t quote = text.find('"', directive.size());
         if (slash == std::string::npos || slash > quote) continue;
+        const std::string header = text.substr(slash + 1, quote - slash - 1);
         includes.push_back({fs::relative(entry.path(), src).string(), line, folder.path().filename().string(),
-                            text.substr(directive.size(), slash - directive.size())});
+                            text.substr(directive.size(), slash - directive.size()),
+                            header.substr(0, header.rfind('.'))});
       }
     }
   }
   return includes;
 }
 
-// A path of folders that leads from `folder` back to itself, or none.
+// A path of nodes (folders or modules) that leads from `folder` back to itself, or none.
 std::vector<std::string> cycleThrough(const std::map<std::string, std::set<std::string>>& graph,
                                       const std::string& folder) {
   std::vector<std::vector<std::string>> paths = {{folder}};
@@ -108,6 +113,28 @@ TEST(FolderLayers, NoFolderDependsOnItselfThroughOthers) {
     std::string shown;
     for (const std::string& folder : cycle) shown += (shown.empty() ? "" : " -> ") + folder;
     EXPECT_TRUE(cycle.empty()) << "a cycle of folders: " << shown;
+  }
+}
+
+// A module is a .h/.cpp pair by base name; it depends on another module of its folder when
+// one of its files includes that module's header.
+TEST(FolderLayers, NoModuleOfAFolderDependsOnItselfThroughOthers) {
+  const fs::path src = fs::path(VOLQ_SOURCE_DIR) / "src";
+  std::map<std::string, std::set<std::string>> graph;  // "folder/module" -> those it includes
+  int edges = 0;
+  for (const Include& include : folderIncludes(src)) {
+    if (include.from != include.to) continue;
+    const std::string file = fs::path(include.file).stem().string();
+    if (file == include.toModule) continue;
+    graph[include.from + "/" + file].insert(include.to + "/" + include.toModule);
+    edges++;
+  }
+  ASSERT_GT(edges, 100);
+  for (const auto& node : graph) {
+    const std::vector<std::string> cycle = cycleThrough(graph, node.first);
+    std::string shown;
+    for (const std::string& module : cycle) shown += (shown.empty() ? "" : " -> ") + module;
+    EXPECT_TRUE(cycle.empty()) << "a cycle of modules: " << shown;
   }
 }
 

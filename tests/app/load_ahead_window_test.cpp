@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "contained/contained_service.h"
 #include "iff_description.h"
-#include "platform/contained_service.h"
 #include "player/demo_player.h"
 #include "support/hostile_meshes.h"
 #include "support/run_program.h"

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "common/engine_singletons.h"
-#include "screen/loading_image.h"
-#include "material/cube_map_loader.h"
+#include "contained/contained_service.h"
 #include "engine/contained_image.h"
-#include "platform/contained_service.h"
-#include "platform/message_output.h"
 #include "engine/texture_lookup.h"
+#include "material/cube_map_loader.h"
+#include "platform/message_output.h"
 #include "runtime/fx_emitters.h"
 #include "runtime/terrain.h"
+#include "screen/loading_image.h"
 #include "support/hostile_images.h"
 #include "support/test_paths.h"
 #include "support/window_harness.h"

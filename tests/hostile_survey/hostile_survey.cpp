@@ -25,7 +25,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/contained_protocol.h"
+#include "contained/contained_protocol.h"
 
 namespace {
 

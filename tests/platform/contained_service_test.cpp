@@ -25,10 +25,11 @@
 #include <thread>
 #include <vector>
 
+#include "contained/contained_protocol.h"
+#include "contained/contained_service.h"
+#include "contained/contained_sound.h"
+#include "contained/worker_confinement.h"
 #include "platform/audio_track.h"
-#include "platform/contained_protocol.h"
-#include "platform/contained_service.h"
-#include "platform/worker_confinement.h"
 #include "support/test_paths.h"
 #include "wav_writer.h"
 
@@ -445,7 +446,7 @@ TEST(ContainedService, AWorkersGrowthIsMeasuredFromWhatItHeldNotWhatItSaid) {
 // decoder takes, also when asked again (when a decoder of its own would make a track of it).
 TEST(ContainedService, AMusicAnswerLongerThanTheLongestTrackIsNoTrack) {
   NoEndlessWait watch(60);
-  holdAudioDevice();
+  holdMusicDevice();
   if (!audioDeviceIsOpen()) {
     releaseAudioDevice();
     GTEST_SKIP() << "no audio device";

@@ -8,7 +8,10 @@
 
 namespace {
 
+// The list is built once per run: the test starts from a run that has not built it yet (a
+// run directory's lock builds it), and leaves none built from its own words.
 TEST(ProgramArguments, OwnPathFirstAndLimit) {
+  forgetProgramArguments();
   std::vector<std::string> words{"relative/volq"};
   for (int i = 1; i < 60; i++) words.push_back("arg" + std::to_string(i));
   std::vector<char*> argv;
@@ -24,6 +27,8 @@ TEST(ProgramArguments, OwnPathFirstAndLimit) {
   char* first = programArgv[1];
   buildArgv();  // built once
   EXPECT_EQ(programArgv[1], first);
+  setProgramArguments(0, nullptr);
+  forgetProgramArguments();
 }
 
 }  // namespace

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "common/engine_singletons.h"
+#include "contained/contained_service.h"
 #include "engine/lehmer_random.h"
-#include "platform/contained_service.h"
 #include "player/music.h"
 #include "runtime/lights.h"
-#include "runtime/scene_slots.h"
 #include "runtime/scene_slot_table.h"
+#include "runtime/scene_slots.h"
 #include "screen/clock.h"
 #include "screen/event_receiver.h"
 #include "support/window_harness.h"

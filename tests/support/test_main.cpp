@@ -1,7 +1,7 @@
 // test_main: the entry of every test program: the tests, each from a fresh process's state.
 #include <gtest/gtest.h>
 
-#include "platform/contained_service.h"
+#include "contained/contained_service.h"
 #include "support/test_environment.h"
 
 int main(int argc, char** argv) {

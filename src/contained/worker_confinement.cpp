@@ -1,6 +1,6 @@
 // worker_confinement: privileges and capabilities dropped, a session and an environment of
 // their own, Landlock and, in workers, a seccomp filter.
-#include "platform/worker_confinement.h"
+#include "contained/worker_confinement.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,10 +55,10 @@ struct PathBeneath {
   int32_t parentFd;
 } __attribute__((packed));
 
-// Descriptors a worker may hold, at most. Not much fewer: without capabilities, a process may
-// send descriptors only while fewer than its limit are in flight over all of its user's unix
-// sockets, and the program's orders and other workers' answers count (at 64, a worker's
-// answers were refused when a demo of many textures loaded ahead).
+// The most descriptors a worker may hold. Not much lower: without capabilities, a process may
+// send a descriptor only while fewer than its limit are in flight over all of its user's unix
+// sockets, and the program's orders and other workers' answers count too (at 64, a worker's
+// answers were refused while a demo of many textures loaded ahead).
 const rlim_t kWorkerDescriptors = 1024;
 
 // The few ioctls a decoder may make: asking whether a stream is a terminal, and descriptor flags.
@@ -69,8 +69,8 @@ const unsigned long kHarmlessIoctls[] = {TCGETS, TIOCGWINSZ, FIONREAD, FIONBIO, 
 const char* const kKeptVariables[] = {"SDL_", "MIX_", "TIMIDITY_CFG=", "LANG=", "LC_", "ASAN_OPTIONS=",
                                       "UBSAN_OPTIONS=", "LSAN_OPTIONS="};
 
-// /dev/null open for writing, handed out (a copy) for each open of it a decoder makes to write
-// (SDL's disk audio driver writes there).
+// /dev/null open for writing; a decoder that opens /dev/null to write gets a copy of it (SDL's
+// disk audio driver writes there).
 int nullForWriting = -1;
 
 // The Landlock ABI the kernel offers; 0 when none.
@@ -88,7 +88,7 @@ uint64_t fsRights(int abi) {
   return rights;
 }
 
-// Lets `rights` (those of a file only, when `path` is no directory) beneath `path`.
+// Allows `rights` beneath `path` (only the rights of a file when `path` is not a directory).
 void allowBeneath(int ruleset, const char* path, uint64_t rights) {
   const int fd = open(path, O_PATH | O_CLOEXEC);
   if (fd < 0) return;
@@ -100,7 +100,8 @@ void allowBeneath(int ruleset, const char* path, uint64_t rights) {
   close(fd);
 }
 
-// The paths of what "/" holds but /dev, read once in the starter (a worker may not list "/").
+// The paths of everything in "/" except /dev, read once in the starter (a worker may not list
+// "/").
 const std::vector<std::string>& topLevelEntries() {
   static std::vector<std::string> entries;
   static bool read;
@@ -116,9 +117,10 @@ const std::vector<std::string>& topLevelEntries() {
   return entries;
 }
 
-// Every file readable and none writable, but for /dev, where only /dev/null (written too), the
-// zero and the random devices are; no TCP; no signal and no abstract socket beyond the domain.
-// A process in it cannot ptrace (nor read the memory or environment of) one outside it.
+// Every file readable and none writable, except /dev, where only /dev/null (also writable),
+// /dev/zero and the random devices may be opened; no TCP; no signal or abstract socket outside
+// the domain. A process inside cannot ptrace a process outside, nor read its memory or
+// environment.
 bool applyLandlock(int abi) {
   if (abi < 1) return false;
   RulesetAttributes attributes = {fsRights(abi), abi >= 4 ? kNetBindTcp | kNetConnectTcp : 0,
@@ -154,8 +156,8 @@ bool keptVariable(const char* entry) {
   return false;
 }
 
-// Only what decoders read is left; the rest is overwritten where it lay, so that the worker's
-// memory no longer holds it (a variable placed from read-only memory stays as it was).
+// Keeps only the variables decoders read; the others are overwritten in place, so that the
+// worker's memory no longer holds them (a variable that lies in read-only memory stays).
 void narrowEnvironment() {
   if (!environ) return;
   size_t kept = 0;
@@ -177,7 +179,8 @@ void narrowEnvironment() {
   environ[kept] = nullptr;
 }
 
-// The opens to write that the filter traps: a copy of /dev/null for /dev/null, else refused.
+// An open for writing, trapped by the filter: /dev/null gets a copy of /dev/null, anything
+// else is refused.
 void onTrappedOpen(int, siginfo_t* info, void* context) {
 #if defined(__x86_64__) || defined(__aarch64__)
   const int saved = errno;
@@ -205,8 +208,8 @@ void onTrappedOpen(int, siginfo_t* info, void* context) {
 #endif
 }
 
-// Adds the filter's rules. One the architecture cannot take (a call it does not have) is left
-// out: what it names is then refused, as all the rules do not let through.
+// Adds the filter's rules. A rule for a call the architecture does not have is left out; that
+// call is then refused, like every call no rule allows.
 void addRules(scmp_filter_ctx filter, uint32_t refuseOpen) {
   static const int allowed[] = {
       // Files already open, and reading the file system.
@@ -254,7 +257,8 @@ void addRules(scmp_filter_ctx filter, uint32_t refuseOpen) {
   const scmp_arg_cmp none = SCMP_A0(SCMP_CMP_EQ, 0);
   for (int call : allowed) add(SCMP_ACT_ALLOW, call, 0, none);
   // Opening to read only; an open to write is trapped (/dev/null is given) or refused.
-  // (O_TMPFILE holds O_DIRECTORY, which reading a folder sets: its own bit only.)
+  // (O_TMPFILE includes the O_DIRECTORY bit, which opening a folder sets too: only its own bit
+  // counts.)
   const uint64_t writing = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY);
   add(SCMP_ACT_ALLOW, SCMP_SYS(openat), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, writing, 0));
   add(SCMP_ACT_ALLOW, SCMP_SYS(open), 1, SCMP_A1(SCMP_CMP_MASKED_EQ, writing, 0));
@@ -263,7 +267,8 @@ void addRules(scmp_filter_ctx filter, uint32_t refuseOpen) {
     add(refuseOpen, SCMP_SYS(openat), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, bit, bit));
     add(refuseOpen, SCMP_SYS(open), 1, SCMP_A1(SCMP_CMP_MASKED_EQ, bit, bit));
   }
-  // openat2's flags are out of the filter's sight, as clone3's are: callers fall back.
+  // The filter cannot see the flags of openat2 or clone3: both fail with ENOSYS, and callers
+  // fall back to openat and clone.
   add(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(openat2), 0, none);
   add(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0, none);
   // Threads, not processes.
@@ -282,8 +287,8 @@ const uint32_t kRefuseOpen = SCMP_ACT_TRAP;
 const uint32_t kRefuseOpen = SCMP_ACT_ERRNO(EACCES);
 #endif
 
-// The filter of what decoding needs (the rest refused with EPERM) as a program, made once in
-// the starter: making it takes most of a millisecond, loading it a few microseconds.
+// The compiled filter allowing what decoding needs (the rest fails with EPERM), made once in the
+// starter: making it takes most of a millisecond, loading it a few microseconds.
 std::vector<sock_filter> decodingProgram;
 
 bool buildDecodingProgram() {

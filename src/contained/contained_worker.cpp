@@ -1,6 +1,6 @@
 // contained_worker: the starter's loop, and a worker's: an order, its limits, the task, the
 // answer.
-#include "platform/contained_worker.h"
+#include "contained/contained_worker.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,13 +15,13 @@
 #include <cstring>
 #include <new>
 
-#include "platform/contained_protocol.h"
-#include "platform/file_bytes.h"
-#include "platform/worker_confinement.h"
+#include "contained/contained_protocol.h"
+#include "contained/file_bytes.h"
+#include "contained/worker_confinement.h"
 
-// A sanitizer's reports of a task's failure are the outcome's to tell: written nowhere, and
-// the worker ends as a crash, not through a fuzzer's handler, which would take it for a
-// finding of its own.
+// When a sanitizer catches a task's fault, the outcome reports it: the sanitizer's report is
+// written nowhere, and the worker ends as a crash rather than through a fuzzer's handler,
+// which would count the fault as a finding of its own.
 #if defined(__SANITIZE_ADDRESS__)
 #define CONTAINED_SANITIZED 1
 #elif defined(__has_feature)
@@ -36,10 +36,10 @@
 namespace {
 
 const int kExitFailed = 102;
-// A worker that grew by this much since it started leaves after its answer, and a new one
-// takes its place: what a job left behind is not carried into the next.
+// A worker that has grown by this much since it started leaves after its answer and a new one
+// takes its place, so what one job left behind does not weigh on the next.
 const uint64_t kRetireGrowth = 256ull << 20;
-// The most a task's printing is kept of, on each stream.
+// How much of a task's printing is kept on each stream.
 const int kCaptureBytes = 1 << 20;
 
 bool inside;
@@ -96,8 +96,8 @@ rlim_t processorSeconds() {
   return (rlim_t)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1);
 }
 
-// Default handling of the signals a task may die of (no core file: the limit is 0), and none
-// blocked.
+// Restores default handling for the signals a task may die of (no core file: its limit is 0)
+// and blocks none.
 void plainSignals() {
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGCHLD, SIGINT, SIGTERM, SIGHUP,
                      SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2}) {
@@ -116,7 +116,7 @@ void plainSignals() {
 }
 
 // Standard input from /dev/null; output to /dev/null too, or (`capture`) into pipes that the
-// worker reads after each task. Writes never wait: what does not fit is dropped.
+// worker reads after each task. Writes never block: what does not fit is dropped.
 void redirectStandardStreams(bool capture) {
   int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null >= 0) {
@@ -277,8 +277,8 @@ int keepOnly(int control) {
   return 3;
 }
 
-// Runs every task's warm-up, in the starter, so that every worker begins with what it
-// prepares, and confines the starter then.
+// In the starter: runs every task's warm-up, so that every worker starts with what it prepares,
+// and then confines the starter.
 bool prepareStarter() {
   for (uint32_t i = 0; i < containedTaskCount(); ++i) {
     const ContainedTaskEntry* entry = containedTaskAt(i);
@@ -299,8 +299,8 @@ bool prepareStarter() {
   inside = true;
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != program) _exit(0);
-  // Signals from the terminal are the program's to take, and no terminal is the starter's or
-  // its workers'.
+  // Signals from the terminal are for the program alone; the starter and its workers have no
+  // terminal.
   setsid();
   plainSignals();
   struct sigaction reap;

@@ -1,14 +1,12 @@
 // contained_protocol: what the program, the starter process and the workers of the contained
-// service (platform/contained_service) say to each other, and the table of tasks a worker can
-// run. Every message is one fixed-size record on a sequenced-packet socket, with the
-// descriptors of sealed shared memory beside it for whatever is larger than a record.
-// Needs: POSIX sockets (SCM_RIGHTS), platform/contained_service (ContainedTask).
+// service (contained/contained_service) say to each other. Every message is one fixed-size
+// record on a sequenced-packet socket; whatever is larger than a record goes beside it as the
+// descriptor of sealed shared memory.
+// Needs: POSIX sockets (SCM_RIGHTS), /proc.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#include "platform/contained_service.h"
 
 #define CONTAINED_MAGIC 0x564f4c51u  // "VOLQ"
 #define CONTAINED_DIRECTORY_SIZE 4096
@@ -69,19 +67,6 @@ bool sendRecord(int socket, const void* record, size_t size, int firstFd, int se
 // message that is not such a record (its descriptors closed), -3 for a record whose descriptors
 // were lost because this process has none free.
 int receiveRecord(int socket, void* record, size_t size, int* firstFd, int* secondFd, bool wait);
-
-// A registered task; nullptr for an index that is none.
-const struct ContainedTaskEntry* containedTaskAt(uint32_t index);
-
-struct ContainedTaskEntry {
-  ContainedTask task;
-  ContainmentLimits limits;
-  ContainedScreen screen;
-  void (*warmUp)();
-};
-
-// How many tasks are registered.
-uint32_t containedTaskCount();
 
 // Milliseconds of CLOCK_MONOTONIC.
 uint64_t monotonicMs();

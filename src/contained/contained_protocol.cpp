@@ -1,5 +1,5 @@
-// contained_protocol: records with descriptors over sequenced-packet sockets, and the task table.
-#include "platform/contained_protocol.h"
+// contained_protocol: records with descriptors over sequenced-packet sockets.
+#include "contained/contained_protocol.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -9,25 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-
-namespace {
-
-// A fixed table: registrations come during static initialisation, in any order.
-const uint32_t kTasksMax = 32;
-ContainedTaskEntry tasks[kTasksMax];
-uint32_t taskCount;
-
-}  // namespace
-
-int registerContainedTask(ContainedTask task, ContainmentLimits limits, ContainedScreen screen, void (*warmUp)()) {
-  if (!task || taskCount >= kTasksMax) return -1;
-  tasks[taskCount] = {task, limits, screen, warmUp};
-  return (int)taskCount++;
-}
-
-const ContainedTaskEntry* containedTaskAt(uint32_t index) { return index < taskCount ? &tasks[index] : nullptr; }
-
-uint32_t containedTaskCount() { return taskCount; }
 
 bool sendRecord(int socket, const void* record, size_t size, int firstFd, int secondFd) {
   iovec part = {const_cast<void*>(record), size};
@@ -86,8 +67,8 @@ int receiveRecord(int socket, void* record, size_t size, int* firstFd, int* seco
   }
   const bool whole = (size_t)got == size && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) && count <= 2;
   if (!whole) {
-    // Descriptors the kernel could not hand over because none is free here are this process's
-    // want, not the sender's fault (looked at before those that came are closed).
+    // Descriptors the kernel could not pass because this process has none free are this
+    // process's shortage, not the sender's fault (checked before closing those that came).
     bool noneFree = false;
     if ((size_t)got == size && !(message.msg_flags & MSG_TRUNC) && (message.msg_flags & MSG_CTRUNC)) {
       const int probe = fcntl(socket, F_DUPFD_CLOEXEC, 0);

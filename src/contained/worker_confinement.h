@@ -1,4 +1,4 @@
-// worker_confinement: what the contained service's processes (platform/contained_service) may
+// worker_confinement: what the contained service's processes (contained/contained_service) may
 // still do when a hostile file has taken a decoder over. The starter, before it forks workers,
 // and each worker, before its first job, take: no new privileges; no capabilities (the program
 // may run as root); a session of their own (no terminal); an environment of what decoders read;

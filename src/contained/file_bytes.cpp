@@ -1,5 +1,5 @@
 // file_bytes: memfd copies of plain files, sealed against change.
-#include "platform/file_bytes.h"
+#include "contained/file_bytes.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,6 +1,6 @@
 // contained_service: the program's side: the starter, its workers, the jobs queued, sent and
 // answered, the answers kept ahead of need and those remembered.
-#include "platform/contained_service.h"
+#include "contained/contained_service.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,10 +22,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/contained_protocol.h"
-#include "platform/contained_worker.h"
+#include "contained/contained_protocol.h"
+#include "contained/contained_worker.h"
+#include "contained/worker_confinement.h"
 #include "platform/message_output.h"
-#include "platform/worker_confinement.h"
 
 // A sanitizer's allocator pads every block and keeps freed ones aside for a while: the same
 // work takes several times the memory under it.
@@ -48,28 +48,29 @@ const int kWorkersMax = 16;
 // Orders a worker holds at once: the one it runs and the next, so that it goes on while the
 // program is busy elsewhere.
 const size_t kDepth = 2;
-// A job given to this many new workers that went before beginning anything is failed: workers
-// cannot be had.
+// A job fails when this many new workers in a row end before beginning it: no worker that
+// works can be had.
 const int kLostWorkersMax = 3;
-// Jobs handed over ahead of need and not yet taken, and the bytes they hold (their files, each
-// once, and their answers); a survey waits while there are more, and an answer that would
-// hold more is dropped (the job runs again when it is asked for).
+// Bounds on the jobs handed over ahead of need and not taken yet, and on the bytes they hold
+// (each file once, and their answers). At a bound a survey waits, and an answer that would
+// pass it is dropped (the job runs again when it is asked for).
 const int kAheadMax = 48;
 const uint64_t kAheadBytesMax = 256ull << 20;
-// What one survey may make the program do: notes taken (repeats too), and bytes read for them
-// (the notes and the files they name). Beyond, the survey is ended: its work is only a hint.
+// What one survey may cost the program: the notes taken (repeats count) and the bytes read for
+// them (the notes and the files they name). Past either bound the survey is ended: its work
+// is only a hint.
 const uint64_t kSurveyNotesMax = 8192;
 const uint64_t kSurveyBytesMax = 1ull << 30;
-// Notes taken at a time before the program looks at its other workers again.
+// How many notes are taken in a row before the program looks at its other workers again.
 const int kNotesAtATime = 32;
 // What is kept of a task's printing on each stream.
 const uint64_t kPrintedMax = 64 << 10;
-// How long the starter may take to answer a start order (a fork; the first waits for the
-// starter's warm-up), and how long it may stand stopped before it is taken for gone.
+// How long the starter may take to answer a start order (a fork; the first one also waits
+// for the starter's warm-up), and how long it may stay stopped before it counts as gone.
 const int kStarterAnswerMs = 5000;
 const int kStarterStoppedMs = 100;
-// Descriptors left to the program when the workers are counted, and those a worker takes
-// (its socket and pidfd, and the memory of a job handed over and of its answer).
+// Descriptors kept free for the program when the number of workers is chosen, and how many
+// each worker takes (its socket and pidfd, and the memory of a job and of its answer).
 const int kDescriptorsKept = 24;
 const int kDescriptorsPerWorker = 4;
 // The largest file a survey's note may have read for its job: the largest any job reads.
@@ -88,8 +89,8 @@ struct Entry {
   EntryState state = ENTRY_QUEUED;
   bool ahead = false;   // handed over ahead of need and not taken yet
   bool survey = false;  // its answer is dropped
-  bool dropped = false; // no one takes it any more: dropped when it comes
-  int lostWorkers = 0;  // new workers that went before they began it
+  bool dropped = false; // nobody will take it: dropped when its answer arrives
+  int lostWorkers = 0;  // new workers that ended before beginning it
   ContainedAnswer answer;
 };
 
@@ -99,26 +100,27 @@ struct Worker {
   int channel = -1;
   std::deque<uint64_t> orders;  // sent, oldest first; the first runs once `started`
   bool started = false;
-  bool everStarted = false;  // it began an order once (a worker that never did may not work)
+  bool everStarted = false;  // it has begun an order (one that never has may not work at all)
   uint64_t baseResident = 0;
-  // The first order's end: from when it became the first until the worker began it (a worker
-  // that never begins is ended too), then from when it began.
+  // The first order's deadline counts from when the order became the first until the worker
+  // begins it (so a worker that never begins is ended too), then from when it began.
   uint64_t deadlineMs = 0;
   uint64_t memoryLimit = 0;
   bool survey = false;
   int starter = 0;  // the starter that made it
 };
 
-// A starter is the program's child, never waited for: its process id stays its own, and it
-// holds no descriptor of the program's but its socket (descriptors may be few).
+// A starter is the program's child and is never waited for, so its process id is not reused
+// while it lives. It holds no descriptor of the program's except its socket (descriptors may be
+// few).
 struct Starter {
   pid_t pid = -1;
   int control = -1;  // the socket to it; -1 when it is gone or was never there
 };
 
-// The starter in use, and a spare forked beside it while the program is small, which takes
-// over when the first is stopped or gone: the program never forks once it is large and has
-// threads. With neither left the service is gone for good, and says so once.
+// The starter in use, and a spare forked beside it while the program is still small. The spare
+// takes over when the first is stopped or gone, so the program never forks once it is large and
+// has threads. With neither left, the service is gone for good and says so once.
 Starter starters[2];
 int inUse;
 bool serviceStarted;
@@ -129,11 +131,11 @@ std::unordered_map<std::string, uint64_t> byKey;
 std::deque<uint64_t> queue;
 std::vector<Worker> workers;
 std::unordered_map<std::string, ContainedAnswer> remembered;
-std::unordered_set<size_t> taken;  // keys (hashed) whose answers were taken: notes of them are late
+std::unordered_set<size_t> taken;  // hashed keys of answers taken: notes of them come too late
 int aheadCount;
 ContainedAheadCounts aheadCounts;
 uint64_t fileBytesRead;  // by the program for jobs, since it started
-// The survey's notes so far: how many, the bytes they had read, and each one's hash (a repeat
+// The survey's notes so far: their count, the bytes read for them, and a hash of each (a repeat
 // is dropped before anything is looked up).
 uint64_t surveyNotes, surveyBytes;
 std::unordered_set<size_t> surveyNoteHashes;
@@ -141,8 +143,8 @@ int allowedWorkers = 1;
 
 void prefetchJob(const ContainedJob* job);
 
-// One for each processor the program may use, and no more than leave the program descriptors
-// of its own: each worker holds two, and each job a few while it is handed over and answered.
+// One worker per processor the program may use, but only as many as leave the program enough
+// descriptors of its own: each worker holds two, and each job a few while it is in flight.
 int workersAllowed() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -175,8 +177,9 @@ std::string keyOf(int task, const std::string& directory, const char* path, cons
 
 size_t hashOf(const std::string& key) { return std::hash<std::string>()(key); }
 
-// Where the file of a job in `directory` is: a relative path is the directory's, not that of
-// whatever is current when the job is handed over (a survey's notes come from other folders).
+// Where the file of a job run in `directory` is: a relative path is taken from that directory,
+// not from the one current when the job is handed over (a survey's notes come from other
+// folders).
 std::string filePathIn(const std::string& directory, const char* path) {
   if (path[0] == '/' || directory.empty()) return path;
   return directory + "/" + path;
@@ -223,9 +226,9 @@ void finish(uint64_t sequence, ContainedOutcome outcome) {
   if (entry.survey || entry.dropped) eraseEntry(sequence);
 }
 
-// A worker that is gone: the job it ran gets `outcome`, the ones waiting behind it go back to
-// the head of the queue. With `starterLost` the worker went with its starter: nothing it held
-// was its own doing, and its jobs go back too.
+// A worker is gone: the job it was running gets `outcome`, and the jobs waiting behind it go
+// back to the head of the queue. With `starterLost` the worker went down with its starter:
+// nothing was its own fault, so the running job goes back too.
 void releaseWorker(size_t index, ContainedOutcome outcome, bool starterLost) {
   Worker w = workers[index];
   workers.erase(workers.begin() + (long)index);
@@ -249,7 +252,7 @@ void releaseWorker(size_t index, ContainedOutcome outcome, bool starterLost) {
 }
 
 void signalProcess(int pidfd, pid_t pid, int signal) {
-  // By its pidfd where there is one: its process id may be another's once it is gone.
+  // By its pidfd where there is one: once the process is gone, its id may be reused.
   if (pidfd >= 0) syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
   else if (pid > 0) kill(pid, signal);
 }
@@ -275,13 +278,14 @@ bool starterStopped(const Starter& s) {
   return state && state[1] == ' ' && (state[2] == 'T' || state[2] == 't');
 }
 
-// The starter `index` is stopped or gone: it is ended, its workers with it (their jobs go
-// back to the queue), and the spare takes over; with none left the service is gone, said once.
+// The starter `index` is stopped or gone: end it and its workers (their jobs go back to the
+// queue) and let the spare take over. With no starter left, the service is gone; it says so
+// once.
 void starterLost(int index) {
   Starter& s = starters[index];
   if (s.control < 0) return;
-  // Only one that is there: an ended one may have been reaped already (a program that lets
-  // its children go unwaited), and its process id be another's.
+  // Kill only a starter that is still there: an ended one may have been reaped already (when
+  // the program ignores SIGCHLD), and its process id reused.
   if (!starterEnded(s)) kill(s.pid, SIGKILL);
   close(s.control);
   s = Starter();
@@ -327,7 +331,7 @@ int starterAnswer(const Starter& s, StartReport* report, int* pidfd) {
       if (got == 1 && report->magic == CONTAINED_MAGIC) return report->pid > 0 ? 1 : -1;
       if (*pidfd >= 0) close(*pidfd);
       *pidfd = -1;
-      // Its answer could not be taken whole, descriptor and all: this program has none free.
+      // Its answer came without its descriptor: this program has no descriptor free.
       if (got == -3) return -1;
       if (got != -1) return 0;
     }
@@ -364,7 +368,7 @@ bool startWorker(bool survey) {
       return true;
     }
     close(pair[0]);
-    if (got < 0) return false;  // no process or descriptor now: the starter is well
+    if (got < 0) return false;  // no process or descriptor to be had now; the starter is fine
     starterLost(inUse);
   }
   return false;
@@ -372,8 +376,8 @@ bool startWorker(bool survey) {
 
 bool readReports(size_t index);
 
-// The worker's first order has become `sequence`: the program's own clock runs for it until the
-// worker says it began.
+// The worker's first order is now `sequence`: its deadline runs on the program's clock until
+// the worker reports that it began.
 void startClock(Worker* w, uint64_t sequence) {
   auto found = entries.find(sequence);
   const ContainedTaskEntry* task = found == entries.end() ? nullptr : containedTaskAt((uint32_t)found->second.task);
@@ -421,13 +425,13 @@ bool sendOrder(size_t index, uint64_t sequence) {
   entry.state = ENTRY_SENT;
   if (w.orders.empty()) startClock(&w, sequence);
   w.orders.push_back(sequence);
-  // Gone: what it said before it went (an answer, its memory limit) is taken first.
+  // Gone: what it reported before it went (an answer, or its memory limit) is read first.
   if (!sent && readReports(index)) killWorker(index, CONTAINED_CRASHED);
   return sent;
 }
 
-// Hands queued jobs to workers: an idle one first, a new one while there may be more, else
-// one that holds fewer orders than it may.
+// Hands queued jobs to workers: to an idle one first, then to a new one while more may be made,
+// else to one that holds fewer orders than it may.
 void dispatch() {
   while (!queue.empty()) {
     const uint64_t sequence = queue.front();
@@ -449,14 +453,14 @@ void dispatch() {
     if (chosen < 0 && decoders < allowedWorkers) {
       const size_t before = workers.size();
       const bool started = startWorker(false);
-      // A starter lost on the way took its workers along and gave their jobs back to the
-      // queue, ahead of this one: the queue is looked at again.
+      // A starter lost meanwhile took its workers with it and put their jobs back at the head of
+      // the queue, before this one: look at the queue again.
       if (workers.size() != before + (started ? 1 : 0) || queue.front() != sequence) continue;
       if (started) {
         chosen = (int)workers.size() - 1;
       } else if (decoders == 0) {
-        // No worker, and none can be made now (no descriptors, no process): waiting would be
-        // for ever.
+        // No worker, and none can be made now (no descriptors, no process): waiting would never
+        // end.
         queue.pop_front();
         finish(sequence, CONTAINED_NOT_STARTED);
         continue;
@@ -470,8 +474,8 @@ void dispatch() {
   }
 }
 
-// The bytes held for jobs handed over ahead and not taken: their files (a file shared by several
-// once) and their answers.
+// The bytes held for jobs handed over ahead and not taken yet: their files (a file shared by
+// several jobs counts once) and their answers.
 uint64_t heldAhead() {
   uint64_t bytes = 0;
   std::vector<const FileIdentity*> counted;
@@ -497,9 +501,9 @@ bool surveyMayGoOn() { return aheadCount < kAheadMax && heldAhead() < kAheadByte
 // Whether the survey has made the program do all it may.
 bool surveySpent() { return surveyNotes >= kSurveyNotesMax || surveyBytes >= kSurveyBytesMax; }
 
-// Parses a note of the survey running `surveyTask` and hands its job over ahead of need. The
-// survey runs a user's scenes: a note may be anything, and no job of it reads more than the
-// largest file a job reads, nor runs a survey.
+// Parses a note from the survey running `surveyTask` and hands its job over ahead of need. The
+// survey runs on a user's scenes, so a note may hold anything: its job may read no more than
+// the largest file any job reads, and may not be a survey.
 void takeNote(int fd, uint64_t size, int surveyTask) {
   ++surveyNotes;
   if (fd < 0 || !isSealedMemory(fd, size) || size == 0 || size > (64u << 20)) return;
@@ -591,8 +595,8 @@ std::string printableText(const char* from, uint64_t size) {
 
 // Takes the reply of an answer from its shared memory: false when it is not as announced.
 bool takeAnswer(Entry* entry, const WorkReport& report, int replyFd, int dataFd) {
-  // A worker that a hostile file took over may announce anything: the three parts must add
-  // up, without wrapping, to the memory really handed over.
+  // A worker taken over by a hostile file may announce anything: the three parts must add up,
+  // without overflow, to the size of the memory actually handed over.
   uint64_t total;
   if (__builtin_add_overflow(report.replyBytes, report.outBytes, &total) ||
       __builtin_add_overflow(total, report.errBytes, &total) || !isSealedMemory(replyFd, total))
@@ -624,13 +628,14 @@ bool readReports(size_t index) {
       return false;
     }
     if (got == -3) {
-      // What it sent could not be taken: the program has no descriptor free. Not the file's doing.
+      // What it sent could not be received: the program has no descriptor free. Not the file's
+      // fault.
       killWorker(index, CONTAINED_NOT_STARTED);
       return false;
     }
     const bool ours = got == 1 && report.magic == CONTAINED_MAGIC && !w.orders.empty() &&
                       report.sequence == w.orders.front() && entries.count(report.sequence);
-    // Only answers and notes come with memory; whatever comes beside another report is closed.
+    // Only answers and notes come with memory; memory sent with any other report is closed.
     if (got == 1 && report.kind != REPORT_ANSWER && report.kind != REPORT_NOTE) {
       if (first >= 0) close(first);
       if (second >= 0) close(second);
@@ -650,8 +655,8 @@ bool readReports(size_t index) {
     if (ours && report.kind == REPORT_STARTED && !w.started) {
       const ContainedTaskEntry* task = containedTaskAt((uint32_t)entries[report.sequence].task);
       w.started = w.everStarted = true;
-      // What the worker says it held may be made up: growth is measured from no more than the
-      // program sees it hold.
+      // What the worker says it held may be false: its growth is measured from no more than what
+      // the program sees it hold.
       uint64_t size, resident;
       w.baseResident = report.residentBytes;
       if (processMemory(w.pid, &size, &resident)) w.baseResident = std::min(w.baseResident, resident);
@@ -696,7 +701,7 @@ bool readReports(size_t index) {
         eraseEntry(sequence);
       }
       if (w.survey) {
-        killWorker(index, CONTAINED_DONE);  // done with: what it loaded goes with it
+        killWorker(index, CONTAINED_DONE);  // its job is done; what it loaded goes with the worker
         return false;
       }
       continue;
@@ -738,7 +743,7 @@ void step(int waitMs) {
     }
   }
   if (poll(watched.data(), watched.size(), waitMs) > 0) {
-    // From the last, so that a worker taken away leaves the earlier indexes as they were.
+    // From the last, so that removing a worker leaves the earlier indexes unchanged.
     for (size_t i = watched.size(); i > 0; --i) {
       if (!watched[i - 1].revents || i - 1 >= workers.size() || workers[i - 1].channel != watched[i - 1].fd) continue;
       const bool listen = watched[i - 1].events != 0;
@@ -749,8 +754,8 @@ void step(int waitMs) {
   watchLimits();
 }
 
-// The bytes of the file at `path` as another job holds them, when one holds that very version
-// of it (the same identity): shared, not read again. PLAIN_FILE_UNREADABLE when none does.
+// The bytes of the file at `path` when another job already holds this very version of it (the
+// same identity): shared, not read again. PLAIN_FILE_UNREADABLE when none does.
 PlainFileRead sharedFileBytes(const char* path, uint64_t maxBytes, FileBytes* bytes) {
   *bytes = noFileBytes();
   FileIdentity identity;
@@ -909,12 +914,12 @@ void runContainedJob(const ContainedJob* job, ContainedAnswer* answer) {
   uint64_t sequence = known != byKey.end() ? known->second : newEntry(job, directory, answer);
   if (sequence == 0) return;
   if (entries[sequence].ahead) {
-    // Waited for now: no longer held ahead (nor dropped for what is held ahead).
+    // Waited for now: it no longer counts as held ahead (nor can it be dropped for that).
     ++aheadCounts.taken;
     entries[sequence].ahead = false;
     --aheadCount;
   }
-  // Waited for now: ahead of every job handed over for later.
+  // Waited for now: it goes before every job handed over for later.
   auto queued = std::find(queue.begin(), queue.end(), sequence);
   if (queued != queue.end()) {
     queue.erase(queued);
@@ -947,7 +952,8 @@ void prefetchContainedJob(const ContainedJob* job) {
 }
 
 void rememberContainedAnswer(const ContainedJob* job, const ContainedAnswer* answer) {
-  // Not started says nothing of the file: a later try may find a worker, or the file readable.
+  // A job not started says nothing about the file: a later try may find a worker, or the file
+  // readable.
   if (insideContainedWorker() || job->ownBytes || answer->outcome == CONTAINED_NOT_STARTED) return;
   const std::string directory = job->directory.empty() ? currentDirectoryText() : job->directory;
   std::string key;
@@ -996,7 +1002,7 @@ void endContainedSurvey() {
     Entry& entry = entries[sequence];
     ++aheadCounts.dropped;
     if (entry.state == ENTRY_SENT) {
-      // On its way: dropped when it comes, or with its worker below.
+      // On its way: dropped when it arrives, or with its worker below.
       entry.dropped = true;
       entry.ahead = false;
       --aheadCount;
@@ -1007,8 +1013,8 @@ void endContainedSurvey() {
       eraseEntry(sequence);
     }
   }
-  // A worker busy with jobs nobody takes any more is ended, and what it holds and what it
-  // answered with is let go now, not while the demo plays.
+  // A worker busy with jobs nobody will take is ended, and what it holds and answered is freed
+  // now rather than while the demo plays.
   for (size_t i = workers.size(); i > 0; --i) {
     if (i - 1 >= workers.size()) continue;
     bool needed = false;
