@@ -395,6 +395,43 @@ TEST(PackagedCopy, FilesAPackedSceneNamesButThePackageLeavesOutAreListed) {
   EXPECT_TRUE(hasDemoResources((run + "/out.exe").c_str()));
 }
 
+// A shader's include file of a kind that is not packed is listed too, with what it includes in
+// turn; one the package carries is not, nor one that is not beside its including file (an
+// assembly include may stand in the demo's shader folder).
+TEST(PackagedCopy, FilesAPackedShaderIncludesButThePackageLeavesOutAreListed) {
+  std::string base = scratchDirectory("copy_left_out_includes_demo"), run = scratchDirectory("copy_left_out_includes_run");
+  writeDemoTree(base);
+  writeTextFile(base + "/shaders/glow.hlsl", "// [VOLQ_BEGIN]\n// [VOLQ_END]\n#include \"light.hlsl\"\n"
+                                             "  #  include <common.fxh>\n#include \"elsewhere.inc\"\n");
+  writeTextFile(base + "/shaders/light.hlsl", "#include \"sub\\colour.inc\"\n");
+  writeTextFile(base + "/shaders/common.fxh", "float4 tint;\n");
+  fs::create_directories(base + "/shaders/sub");
+  writeTextFile(base + "/shaders/sub/colour.inc", "float4 colour;\n");
+  std::vector<uint8_t> scene;
+  std::string error;
+  ASSERT_TRUE(buildIffFromDescription(
+      "SCEN { NAME \"glow\" PRPS { PROP int frameStart 0  PROP int frameEnd 10  PROP float framesPerSecond 5 } }\n"
+      "OBJE { NAME \"square:Layer1\" FNAM \"square.lwo\" PRPS { PROP int numPoints 4  PROP int numPolygons 1 } }\n"
+      "SOBJ { FNAM \"square.lwo\" NAME \"square\" SURF { NAME \"Skin\" PRPS { } } }\n"
+      "GROUP \"Surfaces\" { GROUP \"square\" { GROUP \"Skin\" { GROUP \"Nodes\" {\n"
+      "  GROUP \"Shader:..\\\\shaders\\\\glow.hlsl (1)\" { } } } } }\n",
+      &scene, &error))
+      << error;
+  std::ofstream(base + "/scenes/glow.volq", std::ios::binary).write(reinterpret_cast<const char*>(scene.data()), scene.size());
+  writeTextFile(base + "/d.demo.ini", "[setup]\nmusicdirectory = music\nshadersdirectory = shaders\n"
+                                      "[part.a]\ntime = 0\nmusic = m.mp3\ndirectory = scenes\nfilename = glow.volq\n"
+                                      "[part.end]\ntime = 400\n");
+  ProgramRun packed = runProgram({volqPath(), "-demoexe", "out.exe", base + "/d.demo.ini"}, run, 120);
+  EXPECT_EQ(packed.exitStatus, 0);
+  const std::string notCarried = "which the package will not carry (it lies outside the directories the demo "
+                                 "description names, or is of a kind that is not packed); the packaged demo goes "
+                                 "without it.\n";
+  EXPECT_EQ(packed.err, "Warning: the scene scenes/glow.volq names the shader include '..\\shaders\\sub\\colour.inc', " +
+                            notCarried + "Warning: the scene scenes/glow.volq names the shader include "
+                            "'..\\shaders\\common.fxh', " + notCarried);
+  EXPECT_TRUE(hasDemoResources((run + "/out.exe").c_str()));
+}
+
 // 16-bit little-endian samples from `from` on.
 std::vector<int16_t> samplesOf(const std::string& bytes, size_t from = 0) {
   std::vector<int16_t> out;
