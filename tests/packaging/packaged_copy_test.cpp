@@ -357,6 +357,31 @@ TEST(PackagedCopy, ABakedSceneNamedByItsCacheIsPackedAndPlayed) {
   EXPECT_TRUE(fs::is_empty(c.temp));
 }
 
+// The end of the warning for a file a packed scene names that the package will not carry.
+const std::string kNotCarried =
+    "which the package will not carry (it lies outside the directories the demo description names, or is of a "
+    "kind that is not packed); the packaged demo goes without it.\n";
+
+// A demo in `base` whose one part shows scenes/glow.volq: a square whose surface has the
+// properties `surface` and runs ..\shaders\glow.hlsl, and the scene's `more` chunks.
+void writeGlowDemo(const std::string& base, const std::string& surface, const std::string& more,
+                   const std::string& setup) {
+  std::vector<uint8_t> scene;
+  std::string error;
+  ASSERT_TRUE(buildIffFromDescription(
+      "SCEN { NAME \"glow\" PRPS { PROP int frameStart 0  PROP int frameEnd 10  PROP float framesPerSecond 5 } }\n"
+      "OBJE { NAME \"square:Layer1\" FNAM \"square.lwo\" PRPS { PROP int numPoints 4  PROP int numPolygons 1 } }\n"
+      "SOBJ { FNAM \"square.lwo\" NAME \"square\" SURF { NAME \"Skin\" PRPS {" + surface + "} } }\n" + more +
+      "GROUP \"Surfaces\" { GROUP \"square\" { GROUP \"Skin\" { GROUP \"Nodes\" {\n"
+      "  GROUP \"Shader:..\\\\shaders\\\\glow.hlsl (1)\" { } } } } }\n",
+      &scene, &error))
+      << error;
+  std::ofstream(base + "/scenes/glow.volq", std::ios::binary).write(reinterpret_cast<const char*>(scene.data()), scene.size());
+  writeTextFile(base + "/d.demo.ini", "[setup]\nmusicdirectory = music\n" + setup +
+                                      "[part.a]\ntime = 0\nmusic = m.mp3\ndirectory = scenes\nfilename = glow.volq\n"
+                                      "[part.end]\ntime = 400\n");
+}
+
 // What a packed scene names that the package will not carry is listed as a warning, and the
 // package is made: a shader in a folder the description does not name (the copy would draw its
 // surface grey), a texture of a kind that is not packed, a particle image that is missing.
@@ -366,30 +391,13 @@ TEST(PackagedCopy, FilesAPackedSceneNamesButThePackageLeavesOutAreListed) {
   writeTextFile(base + "/shaders/glow.hlsl", "// [VOLQ_BEGIN]\n// [VOLQ_END]\n");
   writeTextFile(base + "/scenes/photo.tga", "tga");
   writeTextFile(base + "/scenes/chrome.jpg", "jpg");
-  std::vector<uint8_t> scene;
-  std::string error;
-  ASSERT_TRUE(buildIffFromDescription(
-      "SCEN { NAME \"glow\" PRPS { PROP int frameStart 0  PROP int frameEnd 10  PROP float framesPerSecond 5 } }\n"
-      "OBJE { NAME \"square:Layer1\" FNAM \"square.lwo\" PRPS { PROP int numPoints 4  PROP int numPolygons 1 } }\n"
-      "SOBJ { FNAM \"square.lwo\" NAME \"square\" SURF { NAME \"Skin\" PRPS {\n"
-      "  PROP string Reflectivity_tex_image \"chrome.jpg\"  PROP string Bump_tex_image \"photo.tga\" } } }\n"
-      "FXEM { NAME \"sparks\" PRPS { PROP string HyperVoxelImage \"Spark.PNG\" } }\n"
-      "GROUP \"Surfaces\" { GROUP \"square\" { GROUP \"Skin\" { GROUP \"Nodes\" {\n"
-      "  GROUP \"Shader:..\\\\shaders\\\\glow.hlsl (1)\" { } } } } }\n",
-      &scene, &error))
-      << error;
-  std::ofstream(base + "/scenes/glow.volq", std::ios::binary).write(reinterpret_cast<const char*>(scene.data()), scene.size());
-  writeTextFile(base + "/d.demo.ini", "[setup]\nmusicdirectory = music\n"
-                                      "[part.a]\ntime = 0\nmusic = m.mp3\ndirectory = scenes\nfilename = glow.volq\n"
-                                      "[part.end]\ntime = 400\n");
+  writeGlowDemo(base, "\n  PROP string Reflectivity_tex_image \"chrome.jpg\"  PROP string Bump_tex_image \"photo.tga\" ",
+                "FXEM { NAME \"sparks\" PRPS { PROP string HyperVoxelImage \"Spark.PNG\" } }\n", "");
   ProgramRun packed = runProgram({volqPath(), "-demoexe", "out.exe", base + "/d.demo.ini"}, run, 120);
   EXPECT_EQ(packed.exitStatus, 0);
-  const std::string notCarried = "which the package will not carry (it lies outside the directories the demo "
-                                 "description names, or is of a kind that is not packed); the packaged demo goes "
-                                 "without it.\n";
-  EXPECT_EQ(packed.err, "Warning: the scene scenes/glow.volq names the texture 'photo.tga', " + notCarried +
+  EXPECT_EQ(packed.err, "Warning: the scene scenes/glow.volq names the texture 'photo.tga', " + kNotCarried +
                             "Warning: the scene scenes/glow.volq names the shader '..\\shaders\\glow.hlsl', " +
-                            notCarried +
+                            kNotCarried +
                             "Warning: the scene scenes/glow.volq names the particle image 'Spark.PNG', which is not in "
                             "the demo's directory either; the packaged demo goes without it.\n");
   EXPECT_TRUE(hasDemoResources((run + "/out.exe").c_str()));
@@ -407,28 +415,12 @@ TEST(PackagedCopy, FilesAPackedShaderIncludesButThePackageLeavesOutAreListed) {
   writeTextFile(base + "/shaders/common.fxh", "float4 tint;\n");
   fs::create_directories(base + "/shaders/sub");
   writeTextFile(base + "/shaders/sub/colour.inc", "float4 colour;\n");
-  std::vector<uint8_t> scene;
-  std::string error;
-  ASSERT_TRUE(buildIffFromDescription(
-      "SCEN { NAME \"glow\" PRPS { PROP int frameStart 0  PROP int frameEnd 10  PROP float framesPerSecond 5 } }\n"
-      "OBJE { NAME \"square:Layer1\" FNAM \"square.lwo\" PRPS { PROP int numPoints 4  PROP int numPolygons 1 } }\n"
-      "SOBJ { FNAM \"square.lwo\" NAME \"square\" SURF { NAME \"Skin\" PRPS { } } }\n"
-      "GROUP \"Surfaces\" { GROUP \"square\" { GROUP \"Skin\" { GROUP \"Nodes\" {\n"
-      "  GROUP \"Shader:..\\\\shaders\\\\glow.hlsl (1)\" { } } } } }\n",
-      &scene, &error))
-      << error;
-  std::ofstream(base + "/scenes/glow.volq", std::ios::binary).write(reinterpret_cast<const char*>(scene.data()), scene.size());
-  writeTextFile(base + "/d.demo.ini", "[setup]\nmusicdirectory = music\nshadersdirectory = shaders\n"
-                                      "[part.a]\ntime = 0\nmusic = m.mp3\ndirectory = scenes\nfilename = glow.volq\n"
-                                      "[part.end]\ntime = 400\n");
+  writeGlowDemo(base, " ", "", "shadersdirectory = shaders\n");
   ProgramRun packed = runProgram({volqPath(), "-demoexe", "out.exe", base + "/d.demo.ini"}, run, 120);
   EXPECT_EQ(packed.exitStatus, 0);
-  const std::string notCarried = "which the package will not carry (it lies outside the directories the demo "
-                                 "description names, or is of a kind that is not packed); the packaged demo goes "
-                                 "without it.\n";
   EXPECT_EQ(packed.err, "Warning: the scene scenes/glow.volq names the shader include '..\\shaders\\sub\\colour.inc', " +
-                            notCarried + "Warning: the scene scenes/glow.volq names the shader include "
-                            "'..\\shaders\\common.fxh', " + notCarried);
+                            kNotCarried + "Warning: the scene scenes/glow.volq names the shader include "
+                            "'..\\shaders\\common.fxh', " + kNotCarried);
   EXPECT_TRUE(hasDemoResources((run + "/out.exe").c_str()));
 }
 
