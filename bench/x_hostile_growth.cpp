@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/x_mesh_file_loader.h"
+#include "mesh_image_load.h"
 #include "run_times.h"
 #include "support/hostile_meshes.h"
 
@@ -53,18 +54,6 @@ std::vector<Row> rows;
 IrrlichtDevice* device = nullptr;
 volq::CXMeshFileLoader* loader = nullptr;
 
-// One load of `image`; true when a mesh came of it.
-bool loadImage(const std::string& image) {
-  io::IReadFile* file = device->getFileSystem()->createMemoryReadFile((void*)image.data(), (s32)image.size(),
-                                                                       "growth.x", false);
-  scene::IAnimatedMesh* mesh = loader->createMesh(file);
-  benchmark::DoNotOptimize(mesh);
-  const bool loaded = mesh != nullptr;
-  if (mesh) mesh->drop();
-  file->drop();
-  return loaded;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,10 +66,10 @@ int main(int argc, char** argv) {
     for (int size : construct.sizes) {
       const std::string image = construct.make(size);
       Row row{std::string(construct.name) + "/" + std::to_string(size), &construct, size, image.size(),
-              loadImage(image)};
+              loadMeshImage(device, loader, image, "growth.x")};
       rows.push_back(row);
       benchmark::RegisterBenchmark(row.name.c_str(), [image](benchmark::State& state) {
-        for (auto _ : state) loadImage(image);
+        for (auto _ : state) loadMeshImage(device, loader, image, "growth.x");
       })->Unit(benchmark::kMillisecond);
     }
   }

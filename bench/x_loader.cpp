@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/x_mesh_file_loader.h"
+#include "mesh_image_load.h"
 #include "run_times.h"
 #include "x_writer.h"
 
@@ -181,28 +182,15 @@ std::vector<std::string> xFilesAt(const std::string& path) {
   return files;
 }
 
-// One load of `image` as the file `path`, the mesh dropped; false when it was not loaded.
-bool loadImage(IrrlichtDevice* device, scene::IMeshLoader* loader, const std::string& image,
-               const std::string& path) {
-  io::IReadFile* file = device->getFileSystem()->createMemoryReadFile(
-      (void*)image.data(), (s32)image.size(), path.c_str(), false);
-  scene::IAnimatedMesh* mesh = loader->createMesh(file);
-  benchmark::DoNotOptimize(mesh);
-  const bool loaded = mesh != nullptr;
-  if (mesh) mesh->drop();
-  file->drop();
-  return loaded;
-}
-
 void loadRepeatedly(benchmark::State& state, IrrlichtDevice* device, scene::IMeshLoader* loader,
                     const std::string& image, const std::string& path) {
   // As the program does: the file's folder is current while it loads.
   device->getFileSystem()->changeWorkingDirectoryTo(folderOf(path).c_str());
   // One load first, untimed: the first touch of fresh memory can cost more than a load, and
   // alone it would make up a run of one iteration.
-  loadImage(device, loader, image, path);
+  loadMeshImage(device, loader, image, path);
   for (auto _ : state)
-    if (!loadImage(device, loader, image, path)) state.SkipWithError("not loaded");
+    if (!loadMeshImage(device, loader, image, path)) state.SkipWithError("not loaded");
 }
 
 // A small image file the engine can decode, written by the engine.
@@ -287,7 +275,7 @@ int main(int argc, char** argv) {
       const std::string loadPath = zipped ? path.substr(0, path.size() - 3) : path;
       const std::string name = loadPath.substr(loadPath.rfind('/') + 1);
       device->getFileSystem()->changeWorkingDirectoryTo(folderOf(path).c_str());
-      if (image.size() < 16 || !loadImage(device, engine, image, loadPath)) {
+      if (image.size() < 16 || !loadMeshImage(device, engine, image, loadPath)) {
         std::printf("left out: %s (the engine's loader does not load it)\n", path.c_str());
         continue;
       }

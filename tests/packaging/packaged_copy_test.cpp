@@ -67,6 +67,15 @@ void expectNoFailure(const std::string& output) {
     EXPECT_EQ(output.find(failure), std::string::npos) << output;
 }
 
+// Plays the copy to its end: it ends with 0, says no failure and leaves nothing in $TMPDIR.
+void expectCopyPlaysAndLeavesNothing(const Copy& c) {
+  StartedProgram copy = startCopy(c);
+  ProgramRun run = waitProgram(&copy, kPlaySeconds);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  expectNoFailure(run.out + run.err);
+  EXPECT_TRUE(fs::is_empty(c.temp));
+}
+
 TEST(PackagedCopy, NamesThatLookLikePatternsArePackedAndPlayed) {
   DemoTreeNames names;
   names.description = "d[1].demo.ini";
@@ -82,11 +91,7 @@ TEST(PackagedCopy, NamesThatLookLikePatternsArePackedAndPlayed) {
   EXPECT_EQ(listing.output.find("d1.demo.ini"), std::string::npos);
 
   REQUIRE_DISPLAY();
-  StartedProgram copy = startCopy(c);
-  ProgramRun run = waitProgram(&copy, kPlaySeconds);
-  EXPECT_EQ(run.exitStatus, 0);
-  expectNoFailure(run.out + run.err);
-  EXPECT_TRUE(fs::is_empty(c.temp));
+  expectCopyPlaysAndLeavesNothing(c);
 }
 
 // Two copies at once, with what another user left in $TMPDIR under the names the demo uses:
@@ -325,11 +330,7 @@ TEST(PackagedCopy, NestedSceneDirectoriesArePackedAndPlayed) {
   for (const char* name : {"scenes/a.volq", "scenes/sub/c.volq", "scenes/sub/square.layer1.x", "deep/er/c.volq"})
     EXPECT_NE(listing.output.find(std::string("| ") + name + "\n"), std::string::npos) << name << listing.output;
   writeTextFile(c.run + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
-  StartedProgram copy = startCopy(c);
-  ProgramRun run = waitProgram(&copy, kPlaySeconds);
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
-  expectNoFailure(run.out + run.err);
-  EXPECT_TRUE(fs::is_empty(c.temp));
+  expectCopyPlaysAndLeavesNothing(c);
 }
 
 // A part that names a baked scene's cache is packed and played; naming its text form instead is
@@ -350,11 +351,7 @@ TEST(PackagedCopy, ABakedSceneNamedByItsCacheIsPackedAndPlayed) {
   ProgramRun packed = runProgram({volqPath(), "-demoexe", "out.exe", c.base + "/d.demo.ini"}, c.run, 120);
   ASSERT_EQ(packed.exitStatus, 0) << packed.err;
   writeTextFile(c.run + "/volq-setup.ini", "[Setup]\ndisplay = 320 240 32\nwindowed = 1\n");
-  StartedProgram copy = startCopy(c);
-  ProgramRun run = waitProgram(&copy, kPlaySeconds);
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
-  expectNoFailure(run.out + run.err);
-  EXPECT_TRUE(fs::is_empty(c.temp));
+  expectCopyPlaysAndLeavesNothing(c);
 }
 
 // The end of the warning for a file a packed scene names that the package will not carry.
